@@ -1,0 +1,12 @@
+# Called with SRC (the data folder) and DST (the program's folder).
+file(MAKE_DIRECTORY ${DST})
+foreach(table sort.dbf name.dbf)
+    if(EXISTS ${SRC}/${table} AND NOT EXISTS ${DST}/${table})
+        file(COPY ${SRC}/${table} DESTINATION ${DST})
+    endif()
+endforeach()
+file(GLOB templates ${SRC}/*.frf)
+foreach(template ${templates})
+    get_filename_component(name ${template} NAME)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${template} ${DST}/${name})
+endforeach()

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that lotdraw needs: `deps.sh run` for building and running the
+# program, `deps.sh test` for the tests as well, `deps.sh ci` for the sanitizer and fuzz builds too.
+set -euo pipefail
+
+run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
+          libjpeg-dev libcsv-dev libgtest-dev libbenchmark-dev fonts-dejavu-core)
+test_pkgs=(xvfb xauth xdotool x11-apps imagemagick python3 python3-dbf python3-dbfread pgdbf
+           unrtf poppler-utils libreoffice-writer-nogui libreoffice-calc-nogui time)
+ci_pkgs=(clang libclang-rt-14-dev)
+
+pkgs=("${run_pkgs[@]}")
+case "${1:-run}" in
+    run) ;;
+    test) pkgs+=("${test_pkgs[@]}") ;;
+    ci) pkgs+=("${test_pkgs[@]}" "${ci_pkgs[@]}") ;;
+    *) echo "usage: $0 run|test|ci" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${pkgs[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,2 @@
+#include "rtf/rtf.h"
+// Placeholder until the reader and writer land.

@@ -1,0 +1,41 @@
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <stdexcept>
+
+namespace testsupport {
+
+QString dataPath(const QString &relative)
+{
+    return QDir(QStringLiteral(LOTDRAW_TEST_DATA_DIR)).filePath(relative);
+}
+
+QString shippedPath(const QString &relative)
+{
+    return QDir(QStringLiteral(LOTDRAW_SHIPPED_DATA_DIR)).filePath(relative);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    return f.readAll();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+bool haveProgram(const QString &name)
+{
+    return !QStandardPaths::findExecutable(name).isEmpty();
+}
+
+} // namespace testsupport
