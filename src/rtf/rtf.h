@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QString>
+#include <QStringList>
 
+#include <vector>
+
+class QTextCharFormat;
 class QTextDocument;
 
 // Rich Text Format for QTextDocument: the header text file, the report's rich-text objects and
@@ -28,5 +33,26 @@ void loadFile(const QString &fileName, QTextDocument &doc);
 // lotdraw::Error "Cannot create file <name>" or "Failed to Save Stream"; an existing file is then
 // left whole.
 void saveFile(const QString &fileName, const QTextDocument &doc);
+
+// Builds one RTF document out of several pieces of formatted text that share one font table and
+// one colour table: the report's RTF export writes every text object of every page through one.
+class RtfDocumentWriter {
+public:
+    // Paragraphs of `doc` as RTF (\pard ... \par groups), adding its fonts and colours to the tables.
+    QByteArray body(const QTextDocument &doc);
+    // One run of text in the given character format, as a group.
+    QByteArray text(const QString &text, const QTextCharFormat &format);
+    int fontIndex(const QString &family);
+    int colorIndex(const QColor &color); // 1 and up; 0 is the automatic colour
+    // "{\rtf1\ansi\ansicpg1251\deff0{\fonttbl...}{\colortbl...}" without the closing brace: to be
+    // written before the bodies; the caller closes the document with "}".
+    QByteArray header() const;
+    // Text escaped for RTF: \, {, } escaped, non-ASCII as \uN with a code page 1251 fallback.
+    static QByteArray escape(const QString &text);
+
+private:
+    QStringList m_fonts;
+    std::vector<QColor> m_colors;
+};
 
 } // namespace lotdraw::rtf
