@@ -3,7 +3,6 @@
 #include "common/error.h"
 
 #include <QDebug>
-
 #include <new>
 
 namespace lotdraw {

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <optional>
+#include <vector>
+
+// The dBASE III PLUS / FoxPro table file as the table layer reads and writes it.
+namespace lotdraw::dbf {
+
+// How a field of the file is typed when the table opens.
+enum class FieldKind {
+    String,
+    SmallInt,
+    Integer,
+    Float,
+    Date,
+    Boolean,
+    Memo,
+    Blob,
+    Currency,
+    DateTime,
+    Unknown
+};
+
+// The kind's name as type mismatch messages give it ("String", "SmallInt", "Float", ...).
+QString kindName(FieldKind kind);
+
+struct FieldDescriptor {
+    QString name;  // as stored, without the padding
+    char type = 0; // the letter: C, N, F, D, L, M, I, B, G, P, ...
+    int width = 0;
+    int decimals = 0;
+    int offset = 0; // from the start of the record, past the deletion flag
+
+    FieldKind kind() const;
+};
+
+constexpr char kEndOfFile = 0x1A;
+constexpr char kFieldTerminator = 0x0D;
+constexpr quint8 kVersionDbase3 = 0x03;
+constexpr quint8 kLanguageCp866 = 0x65;
+
+// The parsed header of a table file. `raw` holds the header's bytes as they stand in the file
+// (descriptors, terminator and any FoxPro block), so that a rewrite keeps what it does not know.
+struct TableHeader {
+    quint8 version = kVersionDbase3;
+    quint32 recordCount = 0;
+    quint16 headerLength = 0;
+    quint16 recordLength = 0;
+    quint8 language = 0;
+    std::vector<FieldDescriptor> fields;
+    QByteArray raw;
+
+    // Index of the field of that name, compared without regard to letter case; -1 if none.
+    int fieldIndex(const QString &name) const;
+    // Byte offset of record `recNo` (1-based) in the file.
+    qint64 recordOffset(qint64 recNo) const { return headerLength + (recNo - 1) * recordLength; }
+    // The header bytes for a file of `count` records, last updated on `date`, with the given
+    // version and language bytes.
+    QByteArray bytesFor(quint32 count, const QDate &date, quint8 newVersion,
+                        quint8 newLanguage) const;
+};
+
+// Parses and checks the header at the start of `bytes`, a file of `fileSize` bytes. Throws
+// lotdraw::Error saying what is wrong when the file is not a table this layer can read: it never
+// trusts a length or count that the file itself cannot back.
+TableHeader parseHeader(const QByteArray &bytes, qint64 fileSize);
+
+// Number of bytes to read from the start of a file to be sure of holding its whole header.
+constexpr int kMaxHeaderLength = 65535;
+
+// The ICU name of the code page that a language driver byte stands for; 866 when unknown.
+QByteArray codePageForLanguage(quint8 language);
+
+// A new header for a table of the given fields, version 0x03, code page 866.
+TableHeader makeHeader(const std::vector<FieldDescriptor> &fields);
+
+} // namespace lotdraw::dbf

@@ -1,0 +1,207 @@
+#pragma once
+
+#include "dbf/dbf_format.h"
+
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace lotdraw::dbf {
+
+// A field component: a field of the file bound by name when the table opens.
+struct BoundField {
+    QString name;
+    FieldKind kind = FieldKind::String; // String or SmallInt
+    int size = 0;                       // the width a String field must have
+    bool readOnly = false;              // for views only: the table's own writes go through
+};
+
+// One value of a bound field: text for a String field, a number or nothing for a SmallInt.
+struct FieldValue {
+    QString text;
+    std::optional<int> number;
+};
+
+enum class TableState { Inactive, Browse, Edit, Insert };
+
+// A table file with a cursor: records 1..n in file order, one current record, and the browse,
+// edit and insert states of a data set. Every posted record is in the file at once. Views follow
+// it through the signals; commands hook the new-record and delete events.
+//
+// Rows are what a view shows: the records in file order, plus the new row while inserting, which
+// stands where it was begun (before the current record, or after the last) until it is posted,
+// when it goes to the end of the file.
+//
+// Every operation that fails throws lotdraw::Error with the text the operator is to read and
+// leaves the file and the cursor as they were.
+class DbfTable : public QObject {
+    Q_OBJECT
+public:
+    explicit DbfTable(QObject *parent = nullptr);
+    ~DbfTable() override;
+
+    // Settings. Changing the name or the mode of an open table is refused with
+    // "Cannot perform this operation on an open table".
+    void setTableName(const QString &path);
+    QString tableName() const { return m_tableName; }
+    void setExclusive(bool exclusive);
+    bool exclusive() const { return m_exclusive; }
+    // Kept for the store's routine; this layer never uses indexes or master links.
+    void setIndexName(const QString &name) { m_indexName = name; }
+    void setMasterFields(const QString &fields) { m_masterFields = fields; }
+    void setSpeedMode(bool on) { m_speedMode = on; }
+    void setTurboRead(bool on) { m_turboRead = on; }
+    // Closes the indexes (there are none) and shows the rows again around the current record.
+    void indexClose();
+
+    // Declares a field component. Only a closed table takes new fields.
+    void addField(const BoundField &field);
+    const std::vector<BoundField> &boundFields() const { return m_bound; }
+    int fieldIndex(const QString &name) const; // index among the bound fields, -1 if none
+
+    // Opens the file named by tableName(), locked for this open alone (or shared with other shared
+    // opens), binds the fields and makes the first record current. Nothing when already open.
+    void open();
+    // Closes the file; an edit that was not posted is dropped.
+    void close();
+    bool active() const { return m_state != TableState::Inactive; }
+    TableState state() const { return m_state; }
+    bool modified() const { return m_modified; }
+    const TableHeader &header() const { return m_header; }
+
+    // The number of records in the file, marked ones included; 0 while closed.
+    int recordCount() const { return active() ? int(m_header.recordCount) : 0; }
+    // The current record's number, 1..n; 0 when there is none or a new row is being begun.
+    int recNo() const;
+    bool eof() const;
+    bool bof() const;
+    bool isEmpty() const { return recordCount() == 0; }
+    bool isDeleted(int recNo) const;
+
+    // Moves. Each first settles an edit in progress: a changed record is posted, an unchanged one
+    // (or an untouched new row) is dropped.
+    void goTop();
+    void goBottom();
+    void go(int recNo);     // makes record recNo current; out of range is refused
+    void skip(int count);   // past the last record eof() holds, before the first bof()
+    void checkBrowseMode(); // settles an edit without moving
+
+    // Edits.
+    void edit();        // on an empty table begins a new row instead; nothing while editing
+    void insert();      // a new row before the current record
+    void append();      // a new row after the last record
+    void appendBlank(); // the same as append()
+    void post();        // writes the edited record, or the new row at the end of the file
+    void cancel();      // drops the changes, or the new row
+    // Settles a pending edit (a new row is just dropped, nothing else happens), then runs
+    // beforeDelete, marks the current record deleted and runs afterDelete.
+    void deleteRecord();
+
+    // Whole-file operations: a new file is written beside the table and renamed into place. They
+    // need an exclusive open.
+    void pack();
+    void zap();
+    // Pack, then number the records 1..n in `field` (a SmallInt) in the same pass. A number
+    // that does not fit the field stops the numbering there, as a loop of posts would: the file
+    // keeps the new numbers before it and the old ones from it on, and the error is thrown.
+    void packAndRenumber(const QString &field);
+    // Replaces every record by `rows` in one step; each row holds one value per bound field.
+    // Checks every value before anything is written.
+    void replaceRecords(const std::vector<std::vector<FieldValue>> &rows);
+    // Writes a copy of the table (structure and live records) to `path`, replacing a file there
+    // in one step. The table itself is not changed.
+    void copyTo(const QString &path) const;
+
+    // Bound fields of the current record (or of the row being edited).
+    QString fieldText(const QString &name) const;
+    int fieldInt(const QString &name) const;
+    bool fieldIsNull(const QString &name) const;
+    void setFieldText(const QString &name, const QString &text);
+    void setFieldInt(const QString &name, int value);
+    QString fieldText(int field) const;
+    void setFieldText(int field, const QString &text);
+
+    // Rows for views (see the class comment).
+    int rowCount() const;
+    int currentRow() const; // -1 when there are no rows
+    bool isInsertRow(int row) const;
+    QString rowText(int row, int field) const;
+    // Makes the row current as a view's click does: settles the edit first, then moves.
+    void goToRow(int row);
+
+    // Table events. A handler may throw lotdraw::Abort to refuse: a new row is then undone and a
+    // delete is not carried out. A value set in onNewRecord does not count as a change.
+    std::function<void(DbfTable &)> onNewRecord;
+    std::function<void(DbfTable &)> beforeDelete;
+    std::function<void(DbfTable &)> afterDelete;
+
+    // Checks that a text can be stored in a String field: every character exists in code page
+    // 866 and none is a control character. Throws lotdraw::Error naming the first that does not.
+    static void checkStorable(const QString &text);
+    // The first character of `text` that cannot be stored, or a null QChar.
+    static QChar firstUnstorable(const QString &text);
+
+signals:
+    void rowsReset();          // opened, closed, packed, emptied, replaced
+    void rowInserted(int row); // a new row was begun at `row`
+    void rowRemoved(int row);  // the new row at `row` was dropped, or moved to the end
+    void rowChanged(int row);  // the values shown in `row` changed
+    void currentChanged(int row);
+    void stateChanged();
+
+private:
+    struct Pending {
+        bool set = false;
+        FieldValue value;
+    };
+
+    void checkActive() const;
+    void checkEditing() const;
+    void checkExclusive() const;
+    int boundIndexOrThrow(const QString &name) const;
+    void beginNewRow(int row);
+    QByteArray encodedBuffer() const;
+    FieldValue decode(const char *record, int field) const;
+    QString displayText(const FieldValue &value, int field) const;
+    const char *recordData(int recNo) const;
+    void writeRecordAt(int recNo, const QByteArray &bytes);
+    void rewriteFile(const QByteArray &records, quint32 count);
+    void setState(TableState state);
+    void moveTo(int recNo);
+
+    QString m_tableName;
+    bool m_exclusive = false;
+    QString m_indexName;
+    QString m_masterFields;
+    bool m_speedMode = false;
+    bool m_turboRead = false;
+
+    std::vector<BoundField> m_bound;
+    std::vector<int> m_fileField; // bound field -> descriptor index
+
+    std::unique_ptr<QFile> m_file;
+    TableHeader m_header;
+    QByteArray m_records; // every record of the file, as stored
+
+    TableState m_state = TableState::Inactive;
+    int m_recNo = 0; // current record, 0 when empty
+    bool m_eof = true;
+    bool m_bof = true;
+    bool m_modified = false;
+    int m_insertRow = -1; // the new row's place among the rows while inserting
+    int m_savedRecNo = 0; // current record before the new row was begun
+    QByteArray m_buffer;  // the record being edited, as stored
+    std::vector<Pending> m_pending;
+};
+
+namespace faults {
+// Makes every write of the table layer fail once `bytes` more bytes have been written; a negative
+// value lifts the limit. For tests of failing disks only.
+void failWritesAfter(qint64 bytes);
+} // namespace faults
+
+} // namespace lotdraw::dbf

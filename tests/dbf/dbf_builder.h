@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+// Builds table files byte by byte, so that tests can make good files and every kind of broken one.
+namespace dbftest {
+
+struct Field {
+    QByteArray name;
+    char type = 'C';
+    int width = 35;
+    int decimals = 0;
+};
+
+struct Table {
+    quint8 version = 0x03;
+    quint8 language = 0x65;
+    std::vector<Field> fields = {{"FIO", 'C', 35, 0}, {"PLACE", 'N', 4, 0}};
+    std::vector<QByteArray> records; // each without the deletion flag, already padded
+    std::vector<bool> deleted;       // per record; missing means live
+    bool endMark = true;
+
+    // A record of FIO and PLACE values, padded as the file stores them (FIO in code page 866).
+    static QByteArray record(const QString &fio, const QByteArray &place, int placeWidth = 4,
+                             int fioWidth = 35);
+    QByteArray bytes() const;
+    int headerLength() const;
+    int recordLength() const;
+};
+
+// The usual list: FIO C 35, PLACE N 4, with these names numbered 1..n.
+QByteArray listFile(const QStringList &names);
+
+} // namespace dbftest
