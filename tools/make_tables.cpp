@@ -1,0 +1,31 @@
+// Writes the empty tables that ship with the program: make_tables <folder>
+// gives <folder>/sort.dbf (the draw sheet) and <folder>/name.dbf (the participant list).
+#include "common/error.h"
+#include "dbf/dbf_io.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: make_tables <folder>\n");
+        return 2;
+    }
+    const QDir folder(args[1]);
+    const std::vector<lotdraw::dbf::FieldDescriptor> fields = {
+        {QStringLiteral("FIO"), 'C', 35, 0, 0},
+        {QStringLiteral("PLACE"), 'N', 4, 0, 0},
+    };
+    try {
+        for (const char *name : {"sort.dbf", "name.dbf"})
+            lotdraw::dbf::createTableFile(folder.filePath(QLatin1String(name)), fields);
+    } catch (const lotdraw::Error &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
