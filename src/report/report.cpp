@@ -1,0 +1,323 @@
+#include "report/report.h"
+
+#include "common/error.h"
+#include "report/page_painter.h"
+#include "report/report_export.h"
+#include "report/report_file.h"
+#include "report/report_preview.h"
+#include "report/report_ui.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QTextDocument>
+
+namespace lotdraw::report {
+
+const QString Report::rtfAuthor = QStringLiteral("Жеребьевка");
+
+namespace {
+
+const QString errorCaption = QStringLiteral("Error");
+
+// What went wrong while a value was calculated: carries the text for the box.
+struct CalculationFault {
+    QString message;
+    QString source; // the object's text
+    QString object; // the object's name
+};
+
+QString pageText(int page)
+{
+    return QStringLiteral("Processing page: %1").arg(page);
+}
+
+QByteArray readWhole(const QString &fileName, bool *exists)
+{
+    const QFileInfo info(fileName);
+    *exists = info.exists();
+    if (!*exists)
+        return {};
+    QFile file(fileName);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Cannot open file %1").arg(fileName));
+    if (file.size() > maxFileSize)
+        return QByteArray(); // read as empty: not a format of ours
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("Cannot open file %1").arg(fileName));
+    return data;
+}
+
+// Writes a whole file through a temporary one beside it.
+void saveWhole(const QString &fileName, const std::function<bool(QIODevice &)> &write)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("Cannot create file %1").arg(fileName));
+    if (!write(file)) {
+        file.cancelWriting();
+        return;
+    }
+    if (!file.commit())
+        throw Error(QStringLiteral("Cannot create file %1").arg(fileName));
+}
+
+} // namespace
+
+Report::Report(QString name) : m_name(std::move(name)) {}
+
+Report::~Report() = default;
+
+ReportUi &Report::ui() const
+{
+    return m_ui ? *m_ui : defaultReportUi();
+}
+
+void Report::setTemplatePages(std::vector<Page> pages)
+{
+    m_template = std::move(pages);
+}
+
+void Report::setPreparedPages(std::vector<Page> pages)
+{
+    m_pages = std::move(pages);
+}
+
+bool Report::loadFromFile(const QString &fileName)
+{
+    bool exists = false;
+    const QByteArray data = readWhole(fileName, &exists);
+    if (!exists)
+        return false;
+    ReadResult result = readTemplate(data);
+    if (!result.ok) {
+        if (!result.unknownKinds.isEmpty())
+            ui().errorBox(
+                m_parent, errorCaption,
+                QStringLiteral("Report contains the following non-plugged components:\n%1\n"
+                               "You must include these components into your project.")
+                    .arg(result.unknownKinds.join(QLatin1Char('\n'))));
+        else
+            ui().errorBox(m_parent, errorCaption, QStringLiteral("Unsupported FRF format"));
+        return false;
+    }
+    m_template = std::move(result.pages);
+    m_fileName = fileName;
+    return true;
+}
+
+QString Report::resolve(const QString &name, int pageNumber, int pageTotal)
+{
+    QVariant value;
+    if (m_handler)
+        m_handler(name, value);
+    if (value.isValid())
+        return value.toString();
+    if (name == QLatin1String("PAGE"))
+        return QString::number(pageNumber);
+    if (name == QLatin1String("PAGES"))
+        return QString::number(pageTotal);
+    if (name == QLatin1String("DATE"))
+        return m_date;
+    if (name == QLatin1String("TIME"))
+        return m_time;
+    throw CalculationFault{QStringLiteral("Unknown variable '%1'").arg(name), {}, {}};
+}
+
+namespace {
+
+// The text with each bracketed name replaced by its value.
+template <typename Resolve> QString substitute(const QString &text, Resolve &&resolve)
+{
+    const auto names = findNames(text);
+    if (names.empty())
+        return text;
+    QString out;
+    int at = 0;
+    for (const auto &[start, length] : names) {
+        out += QStringView(text).mid(at, start - at);
+        out += resolve(text.mid(start + 1, length - 2));
+        at = start + length;
+    }
+    out += QStringView(text).mid(at);
+    return out;
+}
+
+} // namespace
+
+bool Report::prepare(std::vector<Page> &pages)
+{
+    const int total = int(m_template.size());
+    for (int p = 0; p < total; ++p) {
+        if (!ui().progressStep(p + 1, pageText(p + 1)))
+            return false;
+        Page page = m_template[std::size_t(p)];
+        for (ReportObject &object : page.objects) {
+            QString source;
+            try {
+                auto value = [&](const QString &name) { return resolve(name, p + 1, total); };
+                if (auto *t = std::get_if<TextObject>(&object)) {
+                    source = t->text;
+                    source.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+                    t->text = substitute(t->text, value);
+                } else if (auto *r = std::get_if<RichTextObject>(&object)) {
+                    if (r->document)
+                        source = r->document->toPlainText();
+                    QStringList values;
+                    for (const QString &name : richDocumentNames(*r->document))
+                        values.append(value(name));
+                    if (!values.isEmpty()) {
+                        r->values = values;
+                        r->document = buildRichDocument(r->rtf, r->values, r->rect.width());
+                    }
+                }
+            } catch (const CalculationFault &fault) {
+                throw CalculationFault{fault.message, source, objectName(object)};
+            } catch (const Error &error) {
+                throw CalculationFault{error.message(), source, objectName(object)};
+            } catch (const Abort &) {
+                throw;
+            } catch (const std::exception &error) {
+                throw CalculationFault{QString::fromLocal8Bit(error.what()), source,
+                                       objectName(object)};
+            }
+        }
+        pages.push_back(std::move(page));
+    }
+    return true;
+}
+
+bool Report::prepareReport()
+{
+    m_pages.clear();
+    if (m_template.empty())
+        return true;
+    const QDateTime now = QDateTime::currentDateTime();
+    m_date = now.toString(QStringLiteral("dd.MM.yyyy"));
+    m_time = now.toString(QStringLiteral("hh:mm"));
+    std::vector<Page> pages;
+    pages.reserve(m_template.size());
+    ReportUi &windows = ui();
+    windows.progressStart(m_parent, QStringLiteral("Preparing report"), int(m_template.size()));
+    bool done = false;
+    try {
+        done = prepare(pages);
+    } catch (const CalculationFault &fault) {
+        windows.progressEnd();
+        QString text = QStringLiteral("An error occured during calculating\n");
+        if (!fault.source.isEmpty())
+            text += fault.source + QLatin1Char('\n');
+        text += QStringLiteral("Report: ") + m_name + QStringLiteral("\nObject: ") + fault.object +
+                QLatin1Char('\n') + fault.message;
+        windows.errorBox(m_parent, errorCaption, text);
+        return false;
+    } catch (...) {
+        windows.progressEnd();
+        throw;
+    }
+    windows.progressEnd();
+    if (done)
+        m_pages = std::move(pages);
+    return done;
+}
+
+void Report::showPreparedReport()
+{
+    if (m_pages.empty())
+        return;
+    ReportPreview preview(*this, m_parent);
+    ui().runPreview(preview);
+}
+
+void Report::savePreparedReport(const QString &fileName) const
+{
+    const QByteArray data = writePrepared(m_pages);
+    saveWhole(fileName, [&](QIODevice &file) {
+        if (file.write(data) != data.size())
+            throw Error(QStringLiteral("Cannot create file %1").arg(fileName));
+        return true;
+    });
+}
+
+void Report::loadPreparedReport(const QString &fileName)
+{
+    bool exists = false;
+    const QByteArray data = readWhole(fileName, &exists);
+    if (!exists)
+        throw Error(QStringLiteral("Cannot open file %1").arg(fileName));
+    ReadResult result = readPrepared(data);
+    if (!result.ok)
+        throw Error(QStringLiteral("Unsupported FRP format"));
+    m_pages = std::move(result.pages);
+}
+
+bool Report::exportRtf(const QString &fileName) const
+{
+    ReportUi &windows = ui();
+    windows.progressStart(m_parent, QStringLiteral("Exporting report"), pageCount());
+    bool done = false;
+    try {
+        const QByteArray data = rtfDocument(m_pages, rtfAuthor, [&](int page) {
+            return windows.progressStep(page, pageText(page));
+        });
+        if (!data.isEmpty()) {
+            saveWhole(fileName, [&](QIODevice &file) {
+                if (file.write(data) != data.size())
+                    throw Error(QStringLiteral("Cannot create file %1").arg(fileName));
+                return true;
+            });
+            done = true;
+        }
+    } catch (...) {
+        windows.progressEnd();
+        throw;
+    }
+    windows.progressEnd();
+    return done;
+}
+
+bool Report::exportPdf(const QString &fileName) const
+{
+    ReportUi &windows = ui();
+    windows.progressStart(m_parent, QStringLiteral("Exporting report"), pageCount());
+    bool done = false;
+    try {
+        // Into memory first: QPdfWriter reports no write errors, QSaveFile does.
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        done = writePdf(buffer, m_pages, QFileInfo(fileName).completeBaseName(),
+                        QStringLiteral("lotdraw"),
+                        [&](int page) { return windows.progressStep(page, pageText(page)); });
+        buffer.close();
+        if (done)
+            saveWhole(fileName, [&](QIODevice &file) {
+                if (file.write(data) != data.size())
+                    throw Error(QStringLiteral("Cannot create file %1").arg(fileName));
+                return true;
+            });
+    } catch (...) {
+        windows.progressEnd();
+        throw;
+    }
+    windows.progressEnd();
+    return done;
+}
+
+void Report::print(QPrinter &printer) const
+{
+    int from = printer.fromPage();
+    int to = printer.toPage();
+    if (from <= 0 || to <= 0) {
+        from = 1;
+        to = pageCount();
+    }
+    printPages(printer, m_pages, from, std::min(to, pageCount()));
+}
+
+} // namespace lotdraw::report

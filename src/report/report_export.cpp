@@ -1,0 +1,283 @@
+#include "report/report_export.h"
+
+#include "common/error.h"
+#include "report/page_painter.h"
+#include "rtf/rtf.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QTextCharFormat>
+#include <QTextDocument>
+#include <cmath>
+
+namespace lotdraw::report {
+
+namespace {
+
+constexpr int jpegQuality = 100;
+constexpr double pictureDpi = 300;
+constexpr double maxPicturePixels = 8e6; // a larger picture is drawn at a lower resolution
+
+int twips(double mm)
+{
+    return int(std::lround(mm * 1440.0 / 25.4));
+}
+
+QByteArray number(int value)
+{
+    return QByteArray::number(value);
+}
+
+// A frame at an absolute place on the page, with an exact or minimum height.
+QByteArray framePar(const QRectF &mm, bool exactHeight)
+{
+    QByteArray out = "\\pard\\plain\\pvpg\\phpg\\posx" + number(twips(mm.x())) + "\\posy" +
+                     number(twips(mm.y())) + "\\absw" + number(std::max(1, twips(mm.width()))) +
+                     "\\absh" + (exactHeight ? "-" : "") + number(std::max(1, twips(mm.height()))) +
+                     "\\dxfrtext0\\dfrmtxtx0\\dfrmtxty0\\nowrap\\sb0\\sa0";
+    return out;
+}
+
+// An object painted alone on a white picture the size of its bounds.
+QByteArray pictureOf(const Page &page, const ReportObject &object, const QRectF &bounds)
+{
+    double dpi = pictureDpi;
+    const double pixels = bounds.width() / 25.4 * dpi * bounds.height() / 25.4 * dpi;
+    if (pixels > maxPicturePixels)
+        dpi *= std::sqrt(maxPicturePixels / pixels);
+    const int width = std::max(1, int(std::ceil(bounds.width() / 25.4 * dpi)));
+    const int height = std::max(1, int(std::ceil(bounds.height() / 25.4 * dpi)));
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(dpi / 720.0, dpi / 720.0);
+        // Bounds are relative to the margins' corner; paintObject adds the margins.
+        painter.translate(-(bounds.x() + page.margins.left()) * unitsPerMm,
+                          -(bounds.y() + page.margins.top()) * unitsPerMm);
+        paintObject(painter, page, object);
+    }
+    const QByteArray jpeg = encodeJpeg(image, jpegQuality);
+    QByteArray out = "{\\pict\\jpegblip\\picw" + number(width) + "\\pich" + number(height) +
+                     "\\picwgoal" + number(twips(bounds.width())) + "\\pichgoal" +
+                     number(twips(bounds.height())) + "\n";
+    const QByteArray hex = jpeg.toHex();
+    for (qsizetype i = 0; i < hex.size(); i += 128)
+        out += hex.mid(i, 128) + '\n';
+    out += '}';
+    return out;
+}
+
+QByteArray pictureFrame(const Page &page, const ReportObject &object, const QRectF &boundsOnMargins)
+{
+    const QRectF onPaper = boundsOnMargins.translated(page.margins.left(), page.margins.top());
+    // The paragraph's line is kept smaller than the picture so that the frame holds it exactly.
+    return framePar(onPaper, true) + "\\sl0\\fs2 " + pictureOf(page, object, boundsOnMargins) +
+           "\\par\n";
+}
+
+QByteArray textFrame(rtf::RtfDocumentWriter &writer, const Page &page, const TextObject &t)
+{
+    const TextPlacement placement = placeText(t);
+    if (placement.lines.isEmpty() ||
+        (placement.lines.size() == 1 && placement.lines.front().isEmpty()))
+        return {};
+    QRectF box = placement.textBounds.translated(page.margins.left(), page.margins.top());
+    // A word processor measures text a little differently: room to spare keeps our line breaks.
+    const double slack = std::max(2.0, box.width() * 0.04);
+    QByteArray align;
+    switch (t.hAlign) {
+    case HAlign::Left:
+        align = "\\ql";
+        box.setWidth(box.width() + slack);
+        break;
+    case HAlign::Center:
+        align = "\\qc";
+        box.adjust(-slack / 2, 0, slack / 2, 0);
+        break;
+    case HAlign::Right:
+        align = "\\qr";
+        box.setLeft(box.left() - slack);
+        break;
+    }
+    QTextCharFormat format;
+    format.setFontFamilies({t.fontFamily});
+    format.setFontPointSize(placement.pointSize);
+    format.setFontWeight(t.bold ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(t.italic);
+    format.setFontUnderline(t.underline);
+    format.setForeground(t.color);
+    QByteArray out = framePar(box, false) + align + ' ';
+    bool first = true;
+    for (const QString &line : placement.lines) {
+        if (!first)
+            out += "\\line ";
+        first = false;
+        out += writer.text(line, format);
+    }
+    out += "\\par\n";
+    return out;
+}
+
+QByteArray richFrame(rtf::RtfDocumentWriter &writer, const Page &page, const RichTextObject &r)
+{
+    if (!r.document)
+        return {};
+    const QRectF box = r.rect.translated(page.margins.left(), page.margins.top());
+    QByteArray body = writer.body(*r.document);
+    // Every paragraph of the body goes into the one frame: the same place after each \pard.
+    const QByteArray place = "\\pvpg\\phpg\\posx" + number(twips(box.x())) + "\\posy" +
+                             number(twips(box.y())) + "\\absw" +
+                             number(std::max(1, twips(box.width()))) + "\\dxfrtext0\\nowrap";
+    body.replace("\\pard", "\\pard" + place);
+    return body + '\n';
+}
+
+bool hasBackground(const TextObject &t)
+{
+    return t.fill.isValid() || t.frame.sides != 0;
+}
+
+} // namespace
+
+QByteArray rtfDocument(const std::vector<Page> &pages, const QString &author, const PageStep &step)
+{
+    rtf::RtfDocumentWriter writer;
+    QByteArray body;
+    int number = 0;
+    for (const Page &page : pages) {
+        ++number;
+        if (step && !step(number))
+            return {};
+        if (number > 1)
+            body += "\\sect";
+        body += "\\sectd\\sbkpage\\pgwsxn" + QByteArray::number(twips(page.size.width())) +
+                "\\pghsxn" + QByteArray::number(twips(page.size.height())) + "\\marglsxn" +
+                QByteArray::number(twips(page.margins.left())) + "\\margrsxn" +
+                QByteArray::number(twips(page.margins.right())) + "\\margtsxn" +
+                QByteArray::number(twips(page.margins.top())) + "\\margbsxn" +
+                QByteArray::number(twips(page.margins.bottom())) +
+                (page.landscape ? "\\lndscpsxn" : "") + "\n";
+        // A plain paragraph anchors the page's frames.
+        body += "\\pard\\plain\\fs2\\par\n";
+        for (const ReportObject &object : page.objects) {
+            if (const auto *t = std::get_if<TextObject>(&object)) {
+                if (hasBackground(*t)) {
+                    TextObject back = *t;
+                    back.text.clear();
+                    body += pictureFrame(page, back, objectBounds(back));
+                }
+                body += textFrame(writer, page, *t);
+            } else if (const auto *r = std::get_if<RichTextObject>(&object)) {
+                if (r->fill.isValid() || r->frame.sides) {
+                    RichTextObject back = *r;
+                    back.document.reset();
+                    body += pictureFrame(page, back, objectBounds(back));
+                }
+                body += richFrame(writer, page, *r);
+            } else {
+                body += pictureFrame(page, object, objectBounds(object));
+            }
+        }
+    }
+    const Page first = pages.empty() ? Page() : pages.front();
+    QByteArray out = writer.header();
+    out += "{\\info{\\author " + rtf::RtfDocumentWriter::escape(author) + "}}\n";
+    out += "\\paperw" + QByteArray::number(twips(first.size.width())) + "\\paperh" +
+           QByteArray::number(twips(first.size.height())) + "\\margl" +
+           QByteArray::number(twips(first.margins.left())) + "\\margr" +
+           QByteArray::number(twips(first.margins.right())) + "\\margt" +
+           QByteArray::number(twips(first.margins.top())) + "\\margb" +
+           QByteArray::number(twips(first.margins.bottom())) +
+           (first.landscape ? "\\landscape" : "") + "\n";
+    out += body;
+    out += "}\n";
+    return out;
+}
+
+namespace {
+
+QPageLayout layoutOf(const Page &page)
+{
+    const QSizeF portrait(std::min(page.size.width(), page.size.height()),
+                          std::max(page.size.width(), page.size.height()));
+    const auto orientation =
+        page.size.width() > page.size.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
+    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                       orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+} // namespace
+
+bool writePdf(QIODevice &device, const std::vector<Page> &pages, const QString &title,
+              const QString &creator, const PageStep &step)
+{
+    QPdfWriter writer(&device);
+    writer.setTitle(title);
+    writer.setCreator(creator);
+    writer.setResolution(1200);
+    if (pages.empty())
+        return true;
+    writer.setPageLayout(layoutOf(pages.front()));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw Error(QStringLiteral("Cannot write the PDF document"));
+    const double scale = writer.resolution() / 720.0;
+    int number = 0;
+    for (const Page &page : pages) {
+        ++number;
+        if (step && !step(number)) {
+            painter.end();
+            return false;
+        }
+        if (number > 1) {
+            writer.setPageLayout(layoutOf(page));
+            writer.newPage();
+        }
+        painter.save();
+        painter.scale(scale, scale);
+        paintPage(painter, page);
+        painter.restore();
+    }
+    painter.end();
+    return true;
+}
+
+void printPages(QPrinter &printer, const std::vector<Page> &pages, int from, int to)
+{
+    from = std::max(from, 1);
+    to = std::min(to, int(pages.size()));
+    if (from > to)
+        return;
+    printer.setFullPage(true);
+    printer.setPageLayout(layoutOf(pages[std::size_t(from - 1)]));
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw Error(QStringLiteral("Cannot print the report"));
+    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    bool first = true;
+    for (int copy = 0; copy < copies; ++copy) {
+        for (int number = from; number <= to; ++number) {
+            const Page &page = pages[std::size_t(number - 1)];
+            if (!first) {
+                printer.setPageLayout(layoutOf(page));
+                printer.newPage();
+            }
+            first = false;
+            const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+            const QRectF area = printer.pageRect(QPrinter::DevicePixel);
+            painter.save();
+            painter.translate(paper.topLeft() - area.topLeft());
+            painter.scale(printer.resolution() / 720.0, printer.resolution() / 720.0);
+            paintPage(painter, page);
+            painter.restore();
+        }
+    }
+    painter.end();
+}
+
+} // namespace lotdraw::report

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "report/report_page.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QIODevice;
+class QPrinter;
+
+// The writers behind Report's exports and printing. `step` is told the number of each page
+// (from 1) before it is written and gives false to stop.
+namespace lotdraw::report {
+
+using PageStep = std::function<bool(int page)>;
+
+// An RTF document of the pages, or an empty array when `step` stopped it. Text objects become
+// RTF text in frames at their places; everything else becomes JPEG pictures (quality 100) on
+// white.
+QByteArray rtfDocument(const std::vector<Page> &pages, const QString &author, const PageStep &step);
+
+// A PDF of the pages into `device`: vector shapes, selectable text. False when `step` stopped it.
+bool writePdf(QIODevice &device, const std::vector<Page> &pages, const QString &title,
+              const QString &creator, const PageStep &step);
+
+// Paints pages `from` to `to` (from 1) on the printer, the printer's copies handled by it.
+void printPages(QPrinter &printer, const std::vector<Page> &pages, int from, int to);
+
+// A JPEG file of the image through libjpeg, 24-bit colour; alpha is laid on white first.
+// Throws lotdraw::Error when libjpeg fails.
+QByteArray encodeJpeg(const QImage &image, int quality);
+
+} // namespace lotdraw::report

@@ -1,0 +1,112 @@
+#include "report/report_page.h"
+
+#include "rtf/rtf.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
+
+namespace lotdraw::report {
+
+const QString &objectName(const ReportObject &object)
+{
+    return std::visit([](const auto &o) -> const QString & { return o.name; }, object);
+}
+
+QString objectText(const ReportObject &object)
+{
+    if (const auto *text = std::get_if<TextObject>(&object))
+        return text->text;
+    if (const auto *rich = std::get_if<RichTextObject>(&object))
+        return rich->document ? rich->document->toPlainText() : QString();
+    return {};
+}
+
+std::vector<std::pair<int, int>> findNames(const QString &text)
+{
+    std::vector<std::pair<int, int>> spans;
+    int from = 0;
+    for (;;) {
+        const int open = text.indexOf(QLatin1Char('['), from);
+        if (open < 0)
+            break;
+        const int close = text.indexOf(QLatin1Char(']'), open + 1);
+        if (close < 0)
+            break;
+        // "[[a]" names "a": the innermost opening bracket starts the name.
+        const int inner = text.lastIndexOf(QLatin1Char('['), close);
+        spans.emplace_back(inner, close - inner + 1);
+        from = close + 1;
+    }
+    return spans;
+}
+
+QPaintDevice *layoutDevice()
+{
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        // 720 dots per inch, as dots per metre.
+        image.setDotsPerMeterX(28346);
+        image.setDotsPerMeterY(28346);
+        return image;
+    }();
+    return &device;
+}
+
+namespace {
+
+struct Occurrence {
+    int position; // in the document
+    int length;
+};
+
+std::vector<Occurrence> documentNames(const QTextDocument &document)
+{
+    std::vector<Occurrence> found;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        for (const auto &[start, length] : findNames(text))
+            found.push_back({block.position() + start, length});
+    }
+    return found;
+}
+
+} // namespace
+
+QStringList richDocumentNames(const QTextDocument &document)
+{
+    QStringList names;
+    const QString all = document.toRawText();
+    for (const Occurrence &o : documentNames(document))
+        names.append(all.mid(o.position + 1, o.length - 2));
+    return names;
+}
+
+std::shared_ptr<QTextDocument> buildRichDocument(const QByteArray &rtf, const QStringList &values,
+                                                 double widthMm)
+{
+    auto document = std::make_shared<QTextDocument>();
+    document->documentLayout()->setPaintDevice(layoutDevice());
+    rtf::readRtf(rtf, *document);
+    document->documentLayout()->setPaintDevice(layoutDevice());
+    if (!values.isEmpty()) {
+        std::vector<Occurrence> names = documentNames(*document);
+        const std::size_t count = std::min<std::size_t>(names.size(), std::size_t(values.size()));
+        // From the end, so that the positions still to come stay valid.
+        for (std::size_t i = count; i-- > 0;) {
+            QTextCursor cursor(document.get());
+            cursor.setPosition(names[i].position + 1);
+            const QTextCharFormat format = cursor.charFormat();
+            cursor.setPosition(names[i].position);
+            cursor.setPosition(names[i].position + names[i].length, QTextCursor::KeepAnchor);
+            cursor.insertText(values[int(i)], format);
+        }
+    }
+    document->setDocumentMargin(0.5 * unitsPerMm);
+    document->setTextWidth(std::max(1.0, widthMm * unitsPerMm));
+    return document;
+}
+
+} // namespace lotdraw::report
