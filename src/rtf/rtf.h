@@ -4,7 +4,6 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
-
 #include <vector>
 
 class QTextCharFormat;
@@ -38,7 +37,8 @@ void saveFile(const QString &fileName, const QTextDocument &doc);
 // one colour table: the report's RTF export writes every text object of every page through one.
 class RtfDocumentWriter {
 public:
-    // Paragraphs of `doc` as RTF (\pard ... \par groups), adding its fonts and colours to the tables.
+    // Paragraphs of `doc` as RTF (\pard ... \par groups), adding its fonts and colours to the
+    // tables.
     QByteArray body(const QTextDocument &doc);
     // One run of text in the given character format, as a group.
     QByteArray text(const QString &text, const QTextCharFormat &format);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringDecoder>
+#include <memory>
+#include <unordered_map>
+
+// Code pages at the RTF boundary. Every conversion goes through Qt's converters (ICU); the only
+// table here is the one RTF itself defines, from \fcharset numbers to Windows code pages.
+namespace lotdraw::rtf {
+
+// The Windows code page of an RTF \fcharset, or 0 when the charset says "the document's default"
+// (or is not known).
+int codePageOfCharset(int charset);
+
+// The code page 1251 byte for a UTF-16 unit, or 0 when code page 1251 has no such character.
+// Built once from Qt's decoder, so it is exact (no best-fit guesses).
+unsigned char cp1251Byte(char16_t unit);
+
+// Decoders by Windows code page number, created on first use. An unknown code page falls back to
+// 1252, the RTF default.
+class Decoders {
+public:
+    QString decode(int codePage, const QByteArray &bytes);
+
+private:
+    QStringDecoder &decoder(int codePage);
+
+    std::unordered_map<int, std::unique_ptr<QStringDecoder>> m_decoders;
+    int m_lastPage = -1;
+    QStringDecoder *m_last = nullptr;
+};
+
+} // namespace lotdraw::rtf

@@ -1,2 +1,0 @@
-#include "rtf/rtf.h"
-// Placeholder until the reader and writer land.
