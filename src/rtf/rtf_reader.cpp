@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace lotdraw::rtf {
@@ -307,7 +308,8 @@ private:
     std::vector<State> m_stack{State()};
     size_t m_overflow = 0; // groups opened beyond kMaxDepth
     bool m_started = false;
-    int m_skip = 0; // fallback characters still to skip after \uN
+    int m_skip = 0;        // fallback characters still to skip after \uN
+    int m_pendingTabs = 0; // cell ends not yet written
 
     int m_ansiCpg = 1252;
     int m_defaultFont = 0;
@@ -356,6 +358,12 @@ void Reader::flushBytes()
 // Makes the last run the one for the current character state.
 void Reader::startText()
 {
+    if (m_pendingTabs > 0) {
+        const int tabs = std::exchange(m_pendingTabs, 0);
+        startText();
+        flushBytes();
+        m_runs.back().text += QString(tabs, QLatin1Char('\t'));
+    }
     const CharState &ch = state().ch;
     if (m_runs.empty() || !(m_runs.back().ch == ch)) {
         flushBytes();
@@ -524,6 +532,7 @@ void Reader::emitParagraph(const ParaState &para, const CharState &mark)
         m_cursor.insertBlock(block, markFormat);
     }
     ++m_blocks;
+    m_pendingTabs = 0;
     for (const Run &run : m_runs) {
         if (!run.text.isEmpty())
             m_cursor.insertText(run.text, charFormat(run.ch));
@@ -711,9 +720,12 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         textChar('\t');
         break;
     case Kw::Cell:
-        textChar('\t');
+        // A cell ends with a tab before the next text, so the row's last cell adds none.
+        if (s.dest == Dest::Text)
+            ++m_pendingTabs;
         break;
     case Kw::Row:
+        m_pendingTabs = 0;
         endParagraph();
         break;
     case Kw::Ql:

@@ -132,7 +132,8 @@ const ReaderCase kReaderCases[] = {
     {"PropertiesOfLastTextWithoutPar", R"({\rtf1{\qc x}})", "|qc|x"},
     {"HugeIndentClamped", R"({\rtf1\li99999999 x})", "|li=31680|x"},
     {"TableCellsAsTabs", R"({\rtf1\trowd\cellx1000\cellx2000\pard\intbl a\cell b\cell\row c})",
-     "a\tb\t\nc"},
+     "a\tb\nc"},
+    {"EmptyTableCellsKeepColumns", R"({\rtf1\pard\intbl a\cell\cell b\cell\row})", "a\t\tb"},
 
     // Destinations.
     {"UnknownStarDestinationSkipped", R"({\rtf1 a{\*\unknown secret}b})", "ab"},
