@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/error.h"
 #include "report/report_page.h"
 
 #include <QString>

@@ -80,30 +80,29 @@ QByteArray pictureFrame(const Page &page, const ReportObject &object, const QRec
            "\\par\n";
 }
 
+// The paragraph's background in the object's fill colour: a frame hides what lies under it.
+QByteArray shading(rtf::RtfDocumentWriter &writer, const QColor &fill)
+{
+    return fill.isValid() ? "\\shading0\\cbpat" + number(writer.colorIndex(fill)) : QByteArray();
+}
+
 QByteArray textFrame(rtf::RtfDocumentWriter &writer, const Page &page, const TextObject &t)
 {
     const TextPlacement placement = placeText(t);
     if (placement.lines.isEmpty() ||
         (placement.lines.size() == 1 && placement.lines.front().isEmpty()))
         return {};
-    QRectF box = placement.textBounds.translated(page.margins.left(), page.margins.top());
-    // A word processor measures text a little differently: room to spare keeps our line breaks.
-    const double slack = std::max(2.0, box.width() * 0.04);
-    QByteArray align;
-    switch (t.hAlign) {
-    case HAlign::Left:
-        align = "\\ql";
-        box.setWidth(box.width() + slack);
-        break;
-    case HAlign::Center:
+    // The frame covers the laid-out lines within the padding, so that it hides no frame line
+    // of the object; the lines are broken as we broke them.
+    QRectF box = placement.textBounds;
+    const double room = placement.inner.bottom() - box.top();
+    box.setHeight(std::max(0.5, std::min(room, box.height() * 1.05 + 0.3)));
+    box.translate(page.margins.left(), page.margins.top());
+    QByteArray align = "\\ql";
+    if (t.hAlign == HAlign::Center)
         align = "\\qc";
-        box.adjust(-slack / 2, 0, slack / 2, 0);
-        break;
-    case HAlign::Right:
+    else if (t.hAlign == HAlign::Right)
         align = "\\qr";
-        box.setLeft(box.left() - slack);
-        break;
-    }
     QTextCharFormat format;
     format.setFontFamilies({t.fontFamily});
     format.setFontPointSize(placement.pointSize);
@@ -111,7 +110,7 @@ QByteArray textFrame(rtf::RtfDocumentWriter &writer, const Page &page, const Tex
     format.setFontItalic(t.italic);
     format.setFontUnderline(t.underline);
     format.setForeground(t.color);
-    QByteArray out = framePar(box, false) + align + ' ';
+    QByteArray out = framePar(box, true) + shading(writer, t.fill) + align + ' ';
     bool first = true;
     for (const QString &line : placement.lines) {
         if (!first)
@@ -127,12 +126,15 @@ QByteArray richFrame(rtf::RtfDocumentWriter &writer, const Page &page, const Ric
 {
     if (!r.document)
         return {};
-    const QRectF box = r.rect.translated(page.margins.left(), page.margins.top());
+    const double inset = r.frame.sides ? r.frame.width : 0;
+    const QRectF box = r.rect.translated(page.margins.left(), page.margins.top())
+                           .adjusted(inset, inset, -inset, -inset);
     QByteArray body = writer.body(*r.document);
     // Every paragraph of the body goes into the one frame: the same place after each \pard.
-    const QByteArray place = "\\pvpg\\phpg\\posx" + number(twips(box.x())) + "\\posy" +
-                             number(twips(box.y())) + "\\absw" +
-                             number(std::max(1, twips(box.width()))) + "\\dxfrtext0\\nowrap";
+    const QByteArray place =
+        "\\pvpg\\phpg\\posx" + number(twips(box.x())) + "\\posy" + number(twips(box.y())) +
+        "\\absw" + number(std::max(1, twips(box.width()))) + "\\absh-" +
+        number(std::max(1, twips(box.height()))) + "\\dxfrtext0\\nowrap" + shading(writer, r.fill);
     body.replace("\\pard", "\\pard" + place);
     return body + '\n';
 }
@@ -162,8 +164,6 @@ QByteArray rtfDocument(const std::vector<Page> &pages, const QString &author, co
                 QByteArray::number(twips(page.margins.top())) + "\\margbsxn" +
                 QByteArray::number(twips(page.margins.bottom())) +
                 (page.landscape ? "\\lndscpsxn" : "") + "\n";
-        // A plain paragraph anchors the page's frames.
-        body += "\\pard\\plain\\fs2\\par\n";
         for (const ReportObject &object : page.objects) {
             if (const auto *t = std::get_if<TextObject>(&object)) {
                 if (hasBackground(*t)) {
@@ -183,6 +183,8 @@ QByteArray rtfDocument(const std::vector<Page> &pages, const QString &author, co
                 body += pictureFrame(page, object, objectBounds(object));
             }
         }
+        // A plain paragraph after the frames anchors them to this page.
+        body += "\\pard\\plain\\fs2\\par\n";
     }
     const Page first = pages.empty() ? Page() : pages.front();
     QByteArray out = writer.header();

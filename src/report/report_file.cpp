@@ -541,6 +541,33 @@ public:
     }
 
 private:
+    // Text content that reads back exactly: a CR as a character reference (a reader would turn a
+    // plain one into LF), and the control characters that XML cannot hold as blanks.
+    void characters(const QString &text)
+    {
+        qsizetype from = 0;
+        QString clean = text;
+        for (QChar &c : clean)
+            if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') &&
+                c != QLatin1Char('\r'))
+                c = QLatin1Char(' ');
+        for (;;) {
+            const qsizetype cr = clean.indexOf(QLatin1Char('\r'), from);
+            m_xml.writeCharacters(clean.mid(from, cr < 0 ? -1 : cr - from));
+            if (cr < 0)
+                break;
+            m_xml.writeEntityReference(QStringLiteral("#13"));
+            from = cr + 1;
+        }
+    }
+
+    void textElement(const QString &name, const QString &text)
+    {
+        m_xml.writeStartElement(name);
+        characters(text);
+        m_xml.writeEndElement();
+    }
+
     void attribute(const char *name, const QString &value)
     {
         m_xml.writeAttribute(QLatin1String(name), value);
@@ -619,7 +646,7 @@ private:
         if (t.fill.isValid())
             attribute("fill", colorText(t.fill));
         frame(t.frame);
-        m_xml.writeCharacters(t.text);
+        characters(t.text);
         m_xml.writeEndElement();
     }
 
@@ -670,10 +697,10 @@ private:
         if (r.fill.isValid())
             attribute("fill", colorText(r.fill));
         frame(r.frame);
-        m_xml.writeTextElement(QStringLiteral("rtf"), QString::fromUtf8(r.rtf));
+        textElement(QStringLiteral("rtf"), QString::fromUtf8(r.rtf));
         if (m_prepared)
             for (const QString &value : r.values)
-                m_xml.writeTextElement(QStringLiteral("value"), value);
+                textElement(QStringLiteral("value"), value);
         m_xml.writeEndElement();
     }
 

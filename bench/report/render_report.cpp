@@ -1,0 +1,86 @@
+// Renders a template with sample draw-sheet values: a PDF, an RTF and one PNG per page, to look
+// at. Usage: render_report <template.frf> <output base name> [places]
+#include "report/page_painter.h"
+#include "report/report.h"
+#include "report/report_ui.h"
+
+#include <QApplication>
+#include <QTextStream>
+#include <cstdio>
+
+namespace {
+
+// Answers every box on the console, so that the tool never waits for a click.
+struct ConsoleUi : lotdraw::report::ReportUi {
+    void errorBox(QWidget *, const QString &caption, const QString &text) override
+    {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+    }
+    void infoBox(QWidget *p, const QString &c, const QString &t) override { errorBox(p, c, t); }
+    void progressStart(QWidget *, const QString &, int) override {}
+    bool progressStep(int, const QString &) override { return true; }
+    void progressEnd() override {}
+    void runPreview(lotdraw::report::ReportPreview &) override {}
+    QString openFileName(QWidget *, const QString &, const QStringList &) override { return {}; }
+    QString saveFileName(QWidget *, const QString &, const QStringList &, QString *) override
+    {
+        return {};
+    }
+    bool printerAvailable() override { return false; }
+    bool printDialog(QWidget *, QPrinter &, int) override { return false; }
+    bool findDialog(QWidget *, lotdraw::report::FindRequest &) override { return false; }
+};
+
+const char *const names[] = {"Иванов Иван Иванович",
+                             "Петров Пётр",
+                             "Сидорова Анна Сергеевна",
+                             "Константинопольский Вольдемар Аполлинарьевич",
+                             "Ли",
+                             "Кузнецов Дмитрий",
+                             "Смирнова Екатерина Александровна",
+                             ""};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: render_report <template.frf> <output base> [places]\n");
+        return 2;
+    }
+    const QString base = QString::fromLocal8Bit(argv[2]);
+    const int places = argc > 3 ? std::atoi(argv[3]) : 32;
+    ConsoleUi ui;
+    lotdraw::report::Report report;
+    report.setUi(&ui);
+    try {
+        if (!report.loadFromFile(QString::fromLocal8Bit(argv[1]))) {
+            std::fprintf(stderr, "not loaded\n");
+            return 1;
+        }
+        report.setValueHandler([&](const QString &name, QVariant &value) {
+            if (name == QLatin1String("N1"))
+                value = QStringLiteral(
+                    "Открытое первенство города по шахматам среди юношей и девушек\r\n"
+                    "Жеребьёвка, группа А\r\n");
+            else if (name.startsWith(QLatin1Char('F'))) {
+                const int k = name.mid(1, 2).toInt();
+                value = k <= places ? name.mid(1, 2) + QStringLiteral(": ") +
+                                          QString::fromUtf8(names[(k - 1) % 8])
+                                    : QStringLiteral(" ");
+            }
+        });
+        if (!report.prepareReport())
+            return 1;
+        report.exportPdf(base + QStringLiteral(".pdf"));
+        report.exportRtf(base + QStringLiteral(".rtf"));
+        for (int i = 0; i < report.pageCount(); ++i)
+            lotdraw::report::renderPage(report.preparedPages()[std::size_t(i)], 110)
+                .save(base + QStringLiteral("-%1.png").arg(i + 1));
+    } catch (const lotdraw::Error &error) {
+        std::fprintf(stderr, "%s\n", qPrintable(error.message()));
+        return 1;
+    }
+    return 0;
+}
