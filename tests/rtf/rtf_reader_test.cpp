@@ -152,3 +152,48 @@ INSTANTIATE_TEST_SUITE_P(Rtf, ReaderCases, ::testing::ValuesIn(kReaderCases),
                          [](const auto &param) { return std::string(param.param.name); });
 
 } // namespace
+
+namespace {
+
+QByteArray repeated(const QByteArray &part, int times)
+{
+    return part.repeated(times);
+}
+
+// Nesting far deeper than any document neither recurses nor lets formats leak out of groups.
+TEST(RtfReader, DeepNestingIsBounded)
+{
+    const int deep = 200000;
+    EXPECT_EQ(read("{\\rtf1 a" + repeated("{\\b ", deep) + "x" + repeated("}", deep) + "y}"),
+              "a<b>x</>y");
+    EXPECT_EQ(read("{\\rtf1 a" + repeated("{", 300) + "\\i x" + repeated("}", 300) + "y}"),
+              "a<i>x</>y");
+    EXPECT_EQ(read("{\\rtf1 " + repeated("{", 1000000) + "x"), "x");
+    EXPECT_EQ(read("{\\rtf1{\\*\\secret" + repeated("{", deep) + "hidden" + repeated("}", deep) +
+                   "}visible}"),
+              "visible");
+    EXPECT_EQ(read("{\\rtf1 " + repeated("{}", 1000000) + "x}"), "x");
+}
+
+TEST(RtfReader, ReplacesTheWholeDocument)
+{
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("old\ntext"));
+    readRtf("{\\rtf1 new}", doc);
+    EXPECT_EQ(describe(doc), "new");
+    readRtf("not rtf at all", doc);
+    EXPECT_EQ(doc.blockCount(), 1);
+    EXPECT_EQ(doc.toPlainText(), QString());
+}
+
+TEST(RtfReader, IsRtf)
+{
+    EXPECT_TRUE(lotdraw::rtf::isRtf("{\\rtf1}"));
+    EXPECT_TRUE(lotdraw::rtf::isRtf(" \r\n\t{\\rtf"));
+    EXPECT_FALSE(lotdraw::rtf::isRtf("{\\rt"));
+    EXPECT_FALSE(lotdraw::rtf::isRtf("x{\\rtf1}"));
+    EXPECT_FALSE(lotdraw::rtf::isRtf("\xEF\xBB\xBF{\\rtf1}"));
+    EXPECT_FALSE(lotdraw::rtf::isRtf(""));
+}
+
+} // namespace
