@@ -1,0 +1,178 @@
+// The table engine on a list of 100,000 participants. Run through compare.py, which measures cp
+// and python3-dbf on the same file in the same run and prints the ratios.
+//
+//   bench_dbf --make-table <path> <records>   writes a list file of that many records
+//   bench_dbf --table <path> [benchmark flags] runs the benchmarks on copies of it
+#include "common/error.h"
+#include "dbf/dbf_io.h"
+#include "dbf/dbf_table.h"
+#include "dbf/table_snapshot.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <unistd.h>
+
+using namespace lotdraw::dbf;
+
+namespace {
+
+QString g_source;
+
+void bind(DbfTable &t)
+{
+    t.addField({"FIO", FieldKind::String, 35, false});
+    t.addField({"PLACE", FieldKind::SmallInt, 0, true});
+}
+
+// A fresh copy of the source table, so that every run starts from the same file.
+QString freshCopy(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath("name.dbf");
+    QFile::remove(path);
+    QFile::copy(g_source, path);
+    return path;
+}
+
+std::unique_ptr<DbfTable> openTable(const QString &path)
+{
+    auto t = std::make_unique<DbfTable>();
+    bind(*t);
+    t->setTableName(path);
+    t->setExclusive(true);
+    t->open();
+    return t;
+}
+
+long residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+void BM_Open(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = freshCopy(dir);
+    const double fileSize = double(QFile(path).size());
+    double memory = 0;
+    for (auto _ : state) {
+        const long before = residentBytes();
+        auto t = openTable(path);
+        benchmark::DoNotOptimize(t->recordCount());
+        memory = double(residentBytes() - before);
+        state.PauseTiming();
+        t.reset();
+        state.ResumeTiming();
+    }
+    state.counters["memory_per_file_size"] = memory / fileSize;
+}
+
+void BM_AppendOne(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    auto t = openTable(freshCopy(dir));
+    for (auto _ : state) {
+        t->append();
+        t->setFieldText("FIO", QStringLiteral("Новый Участник"));
+        t->setFieldInt("PLACE", 9999);
+        t->post();
+    }
+}
+
+void BM_DeletePackRenumber(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    auto t = openTable(freshCopy(dir));
+    t->afterDelete = [](DbfTable &table) {
+        try {
+            table.packAndRenumber("PLACE");
+        } catch (const lotdraw::Error &) {
+            // A 4-wide number field holds 9999 at most; the rest keep their numbers.
+        }
+    };
+    for (auto _ : state) {
+        t->go(t->recordCount() / 2);
+        t->deleteRecord();
+    }
+}
+
+void BM_Copy(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    auto t = openTable(freshCopy(dir));
+    const QString target = dir.filePath("save.dbf");
+    for (auto _ : state)
+        t->copyTo(target);
+}
+
+void BM_ReadAll(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = freshCopy(dir);
+    for (auto _ : state) {
+        const TableSnapshot s = TableSnapshot::read(path);
+        const int fio = s.fieldIndex("FIO");
+        const int place = s.fieldIndex("PLACE");
+        qsizetype chars = 0;
+        for (int r = 0; r < s.rowCount(); ++r) {
+            chars += s.text(r, fio).size();
+            benchmark::DoNotOptimize(s.number(r, place));
+        }
+        benchmark::DoNotOptimize(chars);
+    }
+}
+
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendOne)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeletePackRenumber)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Copy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAll)->Unit(benchmark::kMillisecond);
+
+int makeTable(const char *path, int records)
+{
+    const QString names[] = {QStringLiteral("Иванов Иван Иванович"), QStringLiteral("Петрова Анна"),
+                             QStringLiteral("Сидоренко-Ёлкин Пётр"), QStringLiteral("Ли Цзин")};
+    std::vector<std::vector<FieldValue>> rows;
+    rows.reserve(size_t(records));
+    for (int i = 0; i < records; ++i) {
+        rows.push_back({{names[i % 4] + QStringLiteral(" %1").arg(i), std::nullopt},
+                        {QString(), i < 9999 ? std::optional<int>(i + 1) : std::nullopt}});
+    }
+    const QString file = QString::fromLocal8Bit(path);
+    createTableFile(file, {{"FIO", 'C', 35, 0, 0}, {"PLACE", 'N', 4, 0, 0}});
+    DbfTable t;
+    bind(t);
+    t.setTableName(file);
+    t.setExclusive(true);
+    t.open();
+    t.replaceRecords(rows);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--make-table") == 0)
+        return makeTable(argv[2], std::atoi(argv[3]));
+    if (argc < 3 || std::strcmp(argv[1], "--table") != 0) {
+        std::fprintf(stderr, "usage: bench_dbf --make-table <path> <n> | --table <path> [flags]\n");
+        return 2;
+    }
+    g_source = QString::fromLocal8Bit(argv[2]);
+    int rest = argc - 2;
+    char **restArgv = argv + 2;
+    restArgv[0] = argv[0];
+    benchmark::Initialize(&rest, restArgv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "dbf/dbf_format.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace lotdraw::dbf {
+
+// Every live record of a table file, read whole and checked, without opening it as a table: what
+// loading a list reads before it replaces anything.
+class TableSnapshot {
+public:
+    // Reads the file. Throws lotdraw::Error saying why when it cannot be read or is not a table.
+    static TableSnapshot read(const QString &path);
+
+    const TableHeader &header() const { return m_header; }
+    int rowCount() const { return m_rows; }
+    int fieldIndex(const QString &name) const { return m_header.fieldIndex(name); }
+    // A character field decoded with the file's own code page (its language byte), without its
+    // trailing blanks.
+    QString text(int row, int field) const;
+    // A numeric field as a whole number: nothing for blanks or anything that is not a number;
+    // decimals are cut off.
+    std::optional<int> number(int row, int field) const;
+
+private:
+    const char *fieldData(int row, int field) const;
+
+    TableHeader m_header;
+    QByteArray m_records; // live records only
+    QByteArray m_codePage;
+    int m_rows = 0;
+};
+
+} // namespace lotdraw::dbf
