@@ -126,7 +126,7 @@ QByteArray richFrame(rtf::RtfDocumentWriter &writer, const Page &page, const Ric
 {
     if (!r.document)
         return {};
-    const double inset = r.frame.sides ? r.frame.width : 0;
+    const double inset = 0.5; // the document's margin
     const QRectF box = r.rect.translated(page.margins.left(), page.margins.top())
                            .adjusted(inset, inset, -inset, -inset);
     QByteArray body = writer.body(*r.document);

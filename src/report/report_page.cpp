@@ -104,7 +104,8 @@ std::shared_ptr<QTextDocument> buildRichDocument(const QByteArray &rtf, const QS
             cursor.insertText(values[int(i)], format);
         }
     }
-    document->setDocumentMargin(0.5 * unitsPerMm);
+    // The text layout counts margins in pixels of a 96 dpi screen and scales them to its device.
+    document->setDocumentMargin(0.5 / 25.4 * 96);
     document->setTextWidth(std::max(1.0, widthMm * unitsPerMm));
     return document;
 }

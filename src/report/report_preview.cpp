@@ -120,7 +120,7 @@ public:
     int pageAt(int y) const
     {
         for (std::size_t i = 0; i < m_rects.size(); ++i)
-            if (m_rects[i].bottom() + gap >= y)
+            if (m_rects[i].bottom() + gap / 2 >= y)
                 return int(i);
         return m_rects.empty() ? 0 : int(m_rects.size()) - 1;
     }
@@ -306,7 +306,9 @@ int ReportPreview::currentPage() const
 {
     if (!m_view)
         return 0;
-    return m_view->pageAt(m_scroll->verticalScrollBar()->value());
+    // The page under the middle of the window.
+    return m_view->pageAt(m_scroll->verticalScrollBar()->value() +
+                          m_scroll->viewport()->height() / 2);
 }
 
 void ReportPreview::goToPage(int page)
@@ -521,6 +523,8 @@ bool ReportPreview::find(const FindRequest &request)
             const QRect pageRect = m_view->pageRect(page);
             const QPoint centre = pageRect.topLeft() + QPoint(int(bounds.center().x() * s),
                                                               int(bounds.center().y() * s));
+            m_scroll->verticalScrollBar()->setValue(centre.y() -
+                                                    m_scroll->viewport()->height() / 2);
             m_scroll->ensureVisible(centre.x(), centre.y(), int(bounds.width() * s / 2) + gap,
                                     int(bounds.height() * s / 2) + gap);
             updatePageLabel();

@@ -1,0 +1,263 @@
+#include "report/report.h"
+#include "report/report_file.h"
+#include "report/report_preview.h"
+#include "scripted_ui.h"
+#include "test_support.h"
+
+#include <QMenu>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace lotdraw::report;
+
+namespace {
+
+TextObject text(const QString &name, double y, const QString &content)
+{
+    TextObject t;
+    t.name = name;
+    t.rect = QRectF(0, y, 120, 10);
+    t.text = content;
+    return t;
+}
+
+// Three pages of names; "Иван" stands twice on page 1, once on page 3.
+std::vector<Page> threePages()
+{
+    std::vector<Page> pages(3);
+    pages[0].objects = {text("A", 0, QStringLiteral("1: Иванов Иван")),
+                        text("B", 20, QStringLiteral("2: Петров"))};
+    pages[1].objects = {text("C", 0, QStringLiteral("3: Сидоров"))};
+    pages[2].objects = {text("D", 0, QStringLiteral("4: Кузнецов")),
+                        text("E", 30, QStringLiteral("5: иван"))};
+    return pages;
+}
+
+struct Preview : ::testing::Test {
+    ScriptedUi ui;
+    Report report;
+    QTemporaryDir dir;
+    Preview()
+    {
+        report.setUi(&ui);
+        report.setPreparedPages(threePages());
+        ReportPreview::resetZoomMemory();
+    }
+};
+
+TEST_F(Preview, ZoomMenuAndHints)
+{
+    ReportPreview preview(report);
+    EXPECT_EQ(preview.windowTitle(), "Preview");
+    QStringList entries;
+    for (QAction *action : preview.zoomMenu()->actions())
+        entries.append(action->text());
+    EXPECT_EQ(entries, QStringList({"200%", "150%", "100%", "75%", "50%", "25%", "10%",
+                                    "Page width", "Whole page", "Two pages"}));
+    QStringList hints;
+    for (QToolButton *button : preview.findChildren<QToolButton *>())
+        if (!button->toolTip().isEmpty())
+            hints.append(button->toolTip());
+    EXPECT_EQ(hints, QStringList({"Scale", "Open report", "Save report", "Print report",
+                                  "Find text", "Show help", "Close preview"}));
+    EXPECT_FALSE(preview.findChild<QToolButton *>("printButton")->isEnabled()); // no printer
+    ui.printer = true;
+    ReportPreview withPrinter(report);
+    EXPECT_TRUE(withPrinter.findChild<QToolButton *>("printButton")->isEnabled());
+}
+
+TEST_F(Preview, ZoomChoicesScaleThePages)
+{
+    ReportPreview preview(report);
+    preview.resize(800, 600);
+    preview.show();
+    QApplication::processEvents();
+    const double full = preview.scale();
+    preview.zoomMenu()->actions()[0]->trigger(); // 200%
+    EXPECT_DOUBLE_EQ(preview.scale(), 2 * full);
+    preview.zoomMenu()->actions()[6]->trigger(); // 10%
+    EXPECT_DOUBLE_EQ(preview.scale(), full / 10);
+    preview.setZoom(ReportPreview::WholePage);
+    const double whole = preview.scale();
+    EXPECT_LT(whole * 297, 600);
+    preview.setZoom(ReportPreview::TwoPages);
+    EXPECT_LT(preview.scale() * 210 * 2, 800);
+    preview.setZoom(ReportPreview::PageWidth);
+    EXPECT_GT(preview.scale(), whole);
+}
+
+TEST_F(Preview, FirstPreviewAt100AndLaterOnesAtTheLastScale)
+{
+    {
+        ReportPreview first(report);
+        EXPECT_EQ(first.zoom(), ReportPreview::Zoom100);
+        first.zoomMenu()->actions()[4]->trigger(); // 50%
+        EXPECT_EQ(first.zoom(), ReportPreview::Zoom50);
+    }
+    ReportPreview second(report);
+    EXPECT_EQ(second.zoom(), ReportPreview::Zoom50);
+    EXPECT_TRUE(second.zoomMenu()->actions()[4]->isChecked());
+    second.zoomMenu()->actions()[8]->trigger(); // Whole page
+    // Through the report, as the print command opens it.
+    ReportPreview::Zoom seen = ReportPreview::Zoom100;
+    ui.onPreview = [&](ReportPreview &p) { seen = p.zoom(); };
+    report.showPreparedReport();
+    EXPECT_EQ(seen, ReportPreview::WholePage);
+}
+
+TEST_F(Preview, EscapeAndCloseButtonClose)
+{
+    ReportPreview preview(report);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    QTest::keyClick(&preview, Qt::Key_Escape);
+    EXPECT_FALSE(preview.isVisible());
+    EXPECT_EQ(preview.result(), QDialog::Rejected);
+
+    ReportPreview again(report);
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    QTest::mouseClick(again.findChild<QToolButton *>("closeButton"), Qt::LeftButton);
+    EXPECT_FALSE(again.isVisible());
+}
+
+struct SaveCase {
+    const char *typed;
+    int filter; // index in the save dialog's types
+    const char *written;
+    const char *begins;
+};
+
+class SaveTypes : public Preview, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SaveTypes, TypedExtensionIsReplacedByTheTypesOwn)
+{
+    const SaveCase c = GetParam();
+    ReportPreview preview(report);
+    ui.saveAnswer = dir.filePath(c.typed);
+    ui.saveFilterAnswer = ReportPreview::saveFilters()[c.filter];
+    QTest::mouseClick(preview.findChild<QToolButton *>("saveButton"), Qt::LeftButton);
+    EXPECT_EQ(ui.saveFilters,
+              QStringList({"Report file (*.frp)", "RTF Document (*.rtf)", "PDF Document (*.pdf)"}));
+    EXPECT_EQ(ui.savePreselected, "Report file (*.frp)");
+    EXPECT_TRUE(ui.boxes.empty());
+    const QString written = dir.filePath(c.written);
+    ASSERT_TRUE(QFileInfo::exists(written)) << c.written;
+    EXPECT_TRUE(testsupport::readAll(written).startsWith(c.begins));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveTypes,
+                         ::testing::Values(SaveCase{"sheet.frp", 1, "sheet.rtf", "{\\rtf1"},
+                                           SaveCase{"sheet.rtf", 0, "sheet.frp", "<?xml"},
+                                           SaveCase{"sheet", 2, "sheet.pdf", "%PDF"},
+                                           SaveCase{"sheet.v2.txt", 0, "sheet.v2.frp", "<?xml"}));
+
+TEST_F(Preview, OpenReportReplacesThePagesOrSaysWhyNot)
+{
+    Report other;
+    std::vector<Page> one(1);
+    one[0].objects = {text("Z", 0, QStringLiteral("Другой отчёт"))};
+    other.setPreparedPages(one);
+    const QString saved = dir.filePath("other.frp");
+    other.savePreparedReport(saved);
+    const QString broken = dir.filePath("broken.frp");
+    testsupport::writeAll(broken,
+                          "<?xml version=\"1.0\"?><lotdraw-prepared-report version=\"1\"><page>");
+
+    ReportPreview preview(report);
+    ui.openAnswer = broken;
+    preview.openReport();
+    EXPECT_EQ(ui.openFilters, QStringList({"Report file (*.frp)"}));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, "Error");
+    EXPECT_EQ(ui.boxes[0].text, "Unsupported FRP format");
+    EXPECT_EQ(report.pageCount(), 3);
+
+    ui.openAnswer = saved;
+    preview.openReport();
+    EXPECT_EQ(ui.boxes.size(), 1u);
+    ASSERT_EQ(report.pageCount(), 1);
+    EXPECT_EQ(std::get<TextObject>(report.preparedPages()[0].objects[0]).text,
+              QStringLiteral("Другой отчёт"));
+}
+
+TEST_F(Preview, FindGoesToEachOccurrenceInTurn)
+{
+    ReportPreview preview(report);
+    preview.resize(700, 500);
+    preview.show();
+    QApplication::processEvents();
+    ui.findAnswers.push_back({QStringLiteral("иван"), false, true});
+    preview.findText();
+    EXPECT_EQ(preview.highlightPage(), 0);
+    EXPECT_EQ(preview.highlight().object, 0);
+    EXPECT_EQ(preview.highlight().start, 3); // "Иванов"
+    preview.findNext();
+    EXPECT_EQ(preview.highlightPage(), 0);
+    EXPECT_EQ(preview.highlight().start, 10); // "Иван"
+    preview.findNext();
+    EXPECT_EQ(preview.highlightPage(), 2);
+    EXPECT_EQ(preview.highlight().object, 1);
+    EXPECT_EQ(preview.currentPage(), 2);
+    EXPECT_TRUE(ui.boxes.empty());
+    preview.findNext();
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_FALSE(ui.boxes[0].error);
+    EXPECT_EQ(preview.highlightPage(), -1);
+
+    // Case sensitive finds only the capitalised ones.
+    ui.findAnswers.push_back({QStringLiteral("иван"), true, true});
+    preview.findText();
+    EXPECT_EQ(preview.highlightPage(), 2);
+    // From the current page: page 2 (index 1) has no "Иван", the search goes on to page 3.
+    preview.goToPage(1);
+    ui.findAnswers.push_back({QStringLiteral("Иван"), true, false});
+    preview.findText();
+    EXPECT_EQ(preview.highlightPage(), -1); // nothing from page 2 on
+    EXPECT_EQ(ui.boxes.size(), 2u);
+    preview.goToPage(0);
+    ui.findAnswers.push_back({QStringLiteral("Петров"), true, false});
+    preview.findText();
+    EXPECT_EQ(preview.highlightPage(), 0);
+    EXPECT_EQ(preview.highlight().object, 1);
+}
+
+TEST_F(Preview, HelpShowsAText)
+{
+    ReportPreview preview(report);
+    QTest::mouseClick(preview.findChild<QToolButton *>("helpButton"), Qt::LeftButton);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_FALSE(ui.boxes[0].error);
+    EXPECT_TRUE(ui.boxes[0].text.contains("Esc"));
+}
+
+TEST_F(Preview, PrintsThePageRangeChosen)
+{
+    if (!testsupport::haveProgram("pdftotext"))
+        GTEST_SKIP() << "pdftotext missing";
+    ui.printer = true;
+    const QString out = dir.filePath("printed.pdf");
+    ui.onPrint = [&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out);
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(2, 3);
+    };
+    ReportPreview preview(report);
+    QTest::mouseClick(preview.findChild<QToolButton *>("printButton"), Qt::LeftButton);
+    ASSERT_TRUE(QFileInfo::exists(out));
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {out, "-"});
+    ASSERT_TRUE(pdftotext.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    EXPECT_FALSE(printed.contains(QStringLiteral("Иванов")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("3: Сидоров")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("5: иван")));
+    EXPECT_EQ(printed.count('\f'), 2);
+}
+
+} // namespace
