@@ -1,5 +1,5 @@
 // Renders a template with sample draw-sheet values: a PDF, an RTF and one PNG per page, to look
-// at. Usage: render_report <template.frf> <output base name> [places]
+// at, and the prepared report. Usage: render_report <template.frf> <output base name> [places]
 #include "report/page_painter.h"
 #include "report/report.h"
 #include "report/report_ui.h"
@@ -75,6 +75,7 @@ int main(int argc, char **argv)
             return 1;
         report.exportPdf(base + QStringLiteral(".pdf"));
         report.exportRtf(base + QStringLiteral(".rtf"));
+        report.savePreparedReport(base + QStringLiteral(".frp"));
         for (int i = 0; i < report.pageCount(); ++i)
             lotdraw::report::renderPage(report.preparedPages()[std::size_t(i)], 110)
                 .save(base + QStringLiteral("-%1.png").arg(i + 1));

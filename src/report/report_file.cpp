@@ -8,6 +8,7 @@
 #include <QXmlStreamWriter>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <set>
 
 namespace lotdraw::report {
@@ -22,11 +23,30 @@ constexpr int maxPages = 10000;
 constexpr int maxObjects = 200000;
 constexpr double maxCoordinate = 10000; // mm, any object position
 constexpr int maxPictureSide = 20000;   // pixels
+constexpr qint64 maxPicturePixels = 25'000'000;
 
 // A fault in the file: unwinds the reader, which turns it into a failed result.
 struct FormatFault {
     QString message;
 };
+
+// Every chunk of a PNG file lies within the file, up to its end chunk: a chunk that claims
+// more would have the decoder set aside that much memory before it finds the data missing.
+bool pngChunksFit(const QByteArray &data)
+{
+    qsizetype at = 8;
+    while (at + 12 <= data.size()) {
+        const auto *p = reinterpret_cast<const unsigned char *>(data.constData() + at);
+        const quint64 length =
+            (quint64(p[0]) << 24) | (quint64(p[1]) << 16) | (quint64(p[2]) << 8) | p[3];
+        if (length > quint64(data.size() - at - 12))
+            return false;
+        if (std::memcmp(p + 4, "IEND", 4) == 0)
+            return true;
+        at += 12 + qsizetype(length);
+    }
+    return false;
+}
 
 class Reader {
 public:
@@ -234,7 +254,14 @@ private:
             const auto token = m_xml.readNext();
             if (token == QXmlStreamReader::StartElement)
                 break;
-            if (token == QXmlStreamReader::StartDocument || token == QXmlStreamReader::Comment ||
+            if (token == QXmlStreamReader::StartDocument) {
+                const auto encoding = m_xml.documentEncoding();
+                if (!encoding.isEmpty() &&
+                    encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
+                    fail(QStringLiteral("encoding %1: only UTF-8 is read").arg(encoding));
+                continue;
+            }
+            if (token == QXmlStreamReader::Comment ||
                 token == QXmlStreamReader::ProcessingInstruction ||
                 (token == QXmlStreamReader::Characters && m_xml.isWhitespace()))
                 continue;
@@ -453,9 +480,11 @@ private:
             fail(QStringLiteral("picture data is not base64"));
         p.data = *decoded;
         const char *format = nullptr;
-        if (p.data.startsWith("\x89PNG\r\n\x1a\n"))
+        if (p.data.startsWith("\x89PNG\r\n\x1a\n")) {
             format = "png";
-        else if (p.data.startsWith("\xff\xd8\xff"))
+            if (!pngChunksFit(p.data))
+                fail(QStringLiteral("PNG picture cut short"));
+        } else if (p.data.startsWith("\xff\xd8\xff"))
             format = "jpeg";
         else
             fail(QStringLiteral("picture is neither PNG nor JPEG"));
@@ -463,7 +492,8 @@ private:
         QImageReader reader(&buffer, format);
         reader.setAutoTransform(false);
         const QSize size = reader.size();
-        if (!size.isValid() || size.width() > maxPictureSide || size.height() > maxPictureSide)
+        if (!size.isValid() || size.width() > maxPictureSide || size.height() > maxPictureSide ||
+            qint64(size.width()) * size.height() > maxPicturePixels)
             fail(QStringLiteral("picture size unreadable or too large"));
         p.image = reader.read();
         if (p.image.isNull())
@@ -514,6 +544,27 @@ QString number(double value)
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return QString::fromLatin1(buffer, int(result.ptr - buffer));
+}
+
+// The text with every character that XML cannot hold replaced: control characters by blanks,
+// non-characters and halves of surrogate pairs by the replacement character.
+QString xmlSafe(const QString &text)
+{
+    QString clean = text;
+    for (qsizetype i = 0; i < clean.size(); ++i) {
+        const QChar c = clean[i];
+        if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') &&
+            c != QLatin1Char('\r')) {
+            clean[i] = QLatin1Char(' ');
+        } else if (c.unicode() == 0xfffe || c.unicode() == 0xffff) {
+            clean[i] = QChar::ReplacementCharacter;
+        } else if (c.isHighSurrogate() && i + 1 < clean.size() && clean[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            clean[i] = QChar::ReplacementCharacter;
+        }
+    }
+    return clean;
 }
 
 QString colorText(const QColor &color)
@@ -570,7 +621,7 @@ private:
 
     void attribute(const char *name, const QString &value)
     {
-        m_xml.writeAttribute(QLatin1String(name), value);
+        m_xml.writeAttribute(QLatin1String(name), xmlSafe(value));
     }
     void attribute(const char *name, double value) { attribute(name, number(value)); }
     void flag(const char *name, bool value, bool fallback)

@@ -1,0 +1,141 @@
+// Preparing, painting and exporting a one-page and a 100-page report in the same run; prints how
+// many times the 100 pages cost the one page (linear is 100, the goal at most 110).
+#include "report/page_painter.h"
+#include "report/report.h"
+#include "report/report_ui.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+using lotdraw::report::Page;
+using lotdraw::report::Report;
+
+struct QuietUi : lotdraw::report::ReportUi {
+    void errorBox(QWidget *, const QString &, const QString &text) override
+    {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+    void infoBox(QWidget *, const QString &, const QString &) override {}
+    void progressStart(QWidget *, const QString &, int) override {}
+    bool progressStep(int, const QString &) override { return true; }
+    void progressEnd() override {}
+    void runPreview(lotdraw::report::ReportPreview &) override {}
+    QString openFileName(QWidget *, const QString &, const QStringList &) override { return {}; }
+    QString saveFileName(QWidget *, const QString &, const QStringList &, QString *) override
+    {
+        return {};
+    }
+    bool printerAvailable() override { return false; }
+    bool printDialog(QWidget *, QPrinter &, int) override { return false; }
+    bool findDialog(QWidget *, lotdraw::report::FindRequest &) override { return false; }
+};
+
+QuietUi ui;
+QString templateFile;
+QTemporaryDir *outputDir = nullptr;
+
+// A report whose template is the 32-place sheet repeated `pages` times.
+std::unique_ptr<Report> makeReport(int pages)
+{
+    auto report = std::make_unique<Report>();
+    report->setUi(&ui);
+    if (!report->loadFromFile(templateFile))
+        std::abort();
+    std::vector<Page> repeated(std::size_t(pages), report->templatePages().front());
+    report->setTemplatePages(std::move(repeated));
+    report->setValueHandler([](const QString &name, QVariant &value) {
+        if (name == QLatin1String("N1"))
+            value = QStringLiteral("Открытое первенство города по шахматам\r\nЖеребьёвка\r\n");
+        else if (name.startsWith(QLatin1Char('F')))
+            value = name.mid(1) + QStringLiteral(": Константинопольский Вольдемар Аполлинарьевич");
+    });
+    return report;
+}
+
+void prepare(benchmark::State &state)
+{
+    auto report = makeReport(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(report->prepareReport());
+}
+
+void paint(benchmark::State &state)
+{
+    auto report = makeReport(int(state.range(0)));
+    report->prepareReport();
+    QImage image(1123, 794, QImage::Format_RGB32); // landscape A4 at 96 dpi
+    for (auto _ : state) {
+        for (const Page &page : report->preparedPages()) {
+            QPainter painter(&image);
+            painter.scale(96 / 720.0, 96 / 720.0);
+            lotdraw::report::paintPage(painter, page);
+        }
+    }
+}
+
+void exportRtf(benchmark::State &state)
+{
+    auto report = makeReport(int(state.range(0)));
+    report->prepareReport();
+    const QString file = outputDir->filePath(QStringLiteral("out.rtf"));
+    for (auto _ : state)
+        report->exportRtf(file);
+}
+
+void exportPdf(benchmark::State &state)
+{
+    auto report = makeReport(int(state.range(0)));
+    report->prepareReport();
+    const QString file = outputDir->filePath(QStringLiteral("out.pdf"));
+    for (auto _ : state)
+        report->exportPdf(file);
+}
+
+BENCHMARK(prepare)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(paint)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(exportRtf)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(exportPdf)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// Keeps each run's time per iteration to compare them at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    templateFile = QStringLiteral(LOTDRAW_SHIPPED_DATA_DIR "/rep32.frf");
+    QTemporaryDir dir;
+    outputDir = &dir;
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n100 pages against 1 page (linear 100, goal at most 110):\n");
+    for (const char *name : {"prepare", "paint", "exportRtf", "exportPdf"}) {
+        const auto one = reporter.times.find(std::string(name) + "/1");
+        const auto hundred = reporter.times.find(std::string(name) + "/100");
+        if (one != reporter.times.end() && hundred != reporter.times.end())
+            std::printf("  %-10s %6.1fx\n", name, hundred->second / one->second);
+    }
+    return 0;
+}
