@@ -129,6 +129,19 @@ unsigned char cp1251Byte(char16_t unit)
     return table[unit];
 }
 
+QString cleanFontName(QStringView name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u != 0x7F && u != 0x2028 && u != 0x2029 && u != 0xFDD0 && u != 0xFDD1 &&
+            u != QChar::ObjectReplacementCharacter)
+            out += c;
+    }
+    return out.trimmed();
+}
+
 QStringDecoder &Decoders::decoder(int codePage)
 {
     if (codePage == m_lastPage)

@@ -18,6 +18,10 @@ int codePageOfCharset(int charset);
 // Built once from Qt's decoder, so it is exact (no best-fit guesses).
 unsigned char cp1251Byte(char16_t unit);
 
+// A font name as both the reader and the writer keep it: no control or separator characters,
+// no surrounding spaces.
+QString cleanFontName(QStringView name);
+
 // Decoders by Windows code page number, created on first use. An unknown code page falls back to
 // 1252, the RTF default.
 class Decoders {

@@ -461,7 +461,7 @@ void Reader::finishFont()
     m_fontName += m_decoders.decode(codePage(*m_fontNumber), m_fontNameBytes);
     Font &font = m_fonts[*m_fontNumber];
     m_fontNameBytes.clear();
-    const QString name = m_fontName.trimmed();
+    const QString name = cleanFontName(m_fontName);
     if (font.name.isEmpty() && !name.isEmpty())
         font.name = name;
     m_fontName.clear();

@@ -117,10 +117,12 @@ bool hasForeground(const QTextCharFormat &format)
 
 int RtfDocumentWriter::fontIndex(const QString &family)
 {
-    const qsizetype i = m_fonts.indexOf(family);
+    // Names that differ only in what the font table cannot hold are one font.
+    const QString name = cleanFontName(family);
+    const qsizetype i = m_fonts.indexOf(name);
     if (i >= 0)
         return static_cast<int>(i);
-    m_fonts.append(family);
+    m_fonts.append(name);
     return static_cast<int>(m_fonts.size() - 1);
 }
 
@@ -228,6 +230,7 @@ QByteArray RtfDocumentWriter::body(const QTextDocument &doc)
     };
 
     QByteArray out;
+    QByteArray text;
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         out += paragraphProperties(block.blockFormat(), doc);
         const QByteArray *last = nullptr;
@@ -235,12 +238,21 @@ QByteArray RtfDocumentWriter::body(const QTextDocument &doc)
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
+            text.clear();
+            appendEscaped(text, fragment.text());
+            if (text.isEmpty())
+                continue; // nothing of it can be written, not even its font
             const QByteArray &props =
                 runProperties(fragment.charFormatIndex(), fragment.charFormat());
-            out += '{';
-            out += props;
-            out += ' ';
-            appendEscaped(out, fragment.text());
+            if (last && *last == props) {
+                // Formats that differ only in what RTF does not keep make one run.
+                out.chop(1);
+            } else {
+                out += '{';
+                out += props;
+                out += ' ';
+            }
+            out += text;
             out += '}';
             last = &props;
         }

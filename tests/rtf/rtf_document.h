@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <ostream>
 
@@ -16,5 +17,6 @@ class QTextDocument;
 // default font (family and size always shown): the form for round trips of any document.
 QString describe(const QTextDocument &doc, bool resolved = false);
 
-// Lets GoogleTest print QStrings as text.
+// Let GoogleTest print QStrings and QByteArrays as text.
 void PrintTo(const QString &s, std::ostream *os);
+void PrintTo(const QByteArray &s, std::ostream *os);

@@ -147,6 +147,31 @@ TEST(RtfWriter, WritesPropertiesAsRtfWords)
         << rtf.constData();
 }
 
+// Found by fuzzing: output must read back to the same bytes even where the document holds what
+// RTF cannot say.
+TEST(RtfWriter, WritesOnlyWhatReadsBack)
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextCharFormat plain = charFormat("Arial", 12);
+    c.setBlockCharFormat(plain);
+    c.insertText(QStringLiteral("a"), plain);
+    QTextCharFormat kerned = plain; // the same to RTF
+    kerned.setFontKerning(false);
+    c.insertText(QStringLiteral("b"), kerned);
+    c.insertImage(QStringLiteral("picture.png"));        // no text at all
+    QTextCharFormat spaced = charFormat(" Arial\t", 12); // the same font once cleaned
+    c.insertText(QStringLiteral("c"), spaced);
+    c.insertText(QString(QChar(0x01)), charFormat("Other", 30)); // nothing to write
+
+    const QByteArray rtf = writeRtf(doc);
+    EXPECT_TRUE(rtf.contains("\\pard{\\plain\\f1\\fs24 abc\\par}")) << rtf.constData();
+    EXPECT_EQ(rtf.count("Arial"), 1) << rtf.constData();
+    QTextDocument back;
+    readRtf(rtf, back);
+    EXPECT_EQ(writeRtf(back), rtf);
+}
+
 struct EscapeCase {
     QString text;
     QByteArray rtf;
