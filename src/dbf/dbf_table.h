@@ -71,6 +71,8 @@ public:
     bool active() const { return m_state != TableState::Inactive; }
     TableState state() const { return m_state; }
     bool modified() const { return m_modified; }
+    // Lets a view undo its own typing: the record counts as unchanged again (its state stays).
+    void setModified(bool modified) { m_modified = modified && m_state != TableState::Browse; }
     const TableHeader &header() const { return m_header; }
 
     // The number of records in the file, marked ones included; 0 while closed.

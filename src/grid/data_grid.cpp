@@ -1,0 +1,629 @@
+#include "grid/data_grid.h"
+
+#include "common/error.h"
+#include "common/guard.h"
+#include "dbf/dbf_table.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyledItemDelegate>
+#include <QValidator>
+
+namespace lotdraw::grid {
+
+namespace {
+
+// Accepts only what the table can store; typed characters outside code page 866 are simply not
+// taken.
+class StorableValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        return dbf::DbfTable::firstUnstorable(input).isNull() ? Acceptable : Invalid;
+    }
+};
+
+// The cell editor: a line edit whose keys the grid sees first, and whose pastes it checks.
+class CellEditor : public QLineEdit {
+public:
+    CellEditor(DataGrid *grid, QWidget *parent) : QLineEdit(parent), m_grid(grid)
+    {
+        setFrame(false);
+        connect(this, &QLineEdit::textEdited, this,
+                [this](const QString &text) { m_grid->editorTextEdited(this, text); });
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->matches(QKeySequence::Paste)) {
+            m_grid->pasteInto(this);
+            return;
+        }
+        if (m_grid->handleEditorKey(event))
+            return;
+        QLineEdit::keyPressEvent(event);
+    }
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        QMenu *menu = createStandardContextMenu();
+        for (QAction *a : menu->actions()) {
+            if (a->objectName() == QLatin1String("edit-paste")) {
+                disconnect(a, nullptr, this, nullptr);
+                connect(a, &QAction::triggered, this, [this] { m_grid->pasteInto(this); });
+            }
+        }
+        menu->exec(event->globalPos());
+        delete menu;
+    }
+
+private:
+    DataGrid *m_grid;
+};
+
+class GridDelegate : public QStyledItemDelegate {
+public:
+    GridDelegate(DataGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                          const QModelIndex &index) const override
+    {
+        auto *editor = new CellEditor(m_grid, parent);
+        m_grid->editorCreated(editor);
+        const int size = m_grid->tableModel()->fieldSize(index.column());
+        if (size > 0)
+            editor->setMaxLength(size);
+        editor->setValidator(new StorableValidator(editor));
+        const QVariant font = index.data(Qt::FontRole);
+        if (font.isValid())
+            editor->setFont(font.value<QFont>());
+        const QVariant color = index.data(Qt::ForegroundRole);
+        if (color.isValid()) {
+            QPalette p = editor->palette();
+            p.setColor(QPalette::Text, color.value<QColor>());
+            editor->setPalette(p);
+        }
+        return editor;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *line = static_cast<QLineEdit *>(editor);
+        const QString text = index.data(Qt::EditRole).toString();
+        if (line->text() != text)
+            line->setText(text);
+    }
+    // Typing reaches the record as it happens (see DataGrid::editorTextEdited).
+    void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override {}
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        // Keys are the grid's; focus changes are followed by the grid too.
+        if (event->type() == QEvent::KeyPress)
+            return false;
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    DataGrid *m_grid;
+};
+
+// The record indicator column: the current row with an arrow, an I-beam while it is edited, a
+// star while it is a new row.
+class IndicatorHeader : public QHeaderView {
+public:
+    IndicatorHeader(DataGrid *grid) : QHeaderView(Qt::Vertical, grid), m_grid(grid)
+    {
+        setSectionsClickable(false);
+        setSectionResizeMode(QHeaderView::Fixed);
+    }
+
+protected:
+    QSize sizeHint() const override { return QSize(14, QHeaderView::sizeHint().height()); }
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.rect = rect;
+        opt.section = logicalIndex;
+        style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+        const dbf::DbfTable &t = m_grid->table();
+        if (!t.active() || logicalIndex != t.currentRow())
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QPointF c = QRectF(rect).center();
+        const qreal s = std::min<qreal>(rect.width(), rect.height()) * 0.3;
+        const QColor ink = palette().color(QPalette::WindowText);
+        switch (t.state()) {
+        case dbf::TableState::Insert: {
+            QPen pen(ink, 1.6);
+            painter->setPen(pen);
+            for (int i = 0; i < 3; ++i) {
+                const qreal a = M_PI / 3 * i;
+                painter->drawLine(QPointF(c.x() - s * std::cos(a), c.y() - s * std::sin(a)),
+                                  QPointF(c.x() + s * std::cos(a), c.y() + s * std::sin(a)));
+            }
+            break;
+        }
+        case dbf::TableState::Edit: {
+            painter->setPen(QPen(ink, 1.4));
+            painter->drawLine(QPointF(c.x(), c.y() - s * 1.3), QPointF(c.x(), c.y() + s * 1.3));
+            painter->drawLine(QPointF(c.x() - s * 0.6, c.y() - s * 1.3),
+                              QPointF(c.x() + s * 0.6, c.y() - s * 1.3));
+            painter->drawLine(QPointF(c.x() - s * 0.6, c.y() + s * 1.3),
+                              QPointF(c.x() + s * 0.6, c.y() + s * 1.3));
+            break;
+        }
+        default: {
+            QPainterPath arrow;
+            arrow.moveTo(c.x() - s * 0.7, c.y() - s);
+            arrow.lineTo(c.x() + s * 0.8, c.y());
+            arrow.lineTo(c.x() - s * 0.7, c.y() + s);
+            arrow.closeSubpath();
+            painter->fillPath(arrow, ink);
+            break;
+        }
+        }
+        painter->restore();
+    }
+
+private:
+    DataGrid *m_grid;
+};
+
+} // namespace
+
+DataGrid::DataGrid(dbf::DbfTable &table, std::vector<GridColumn> columns, QWidget *parent)
+    : QTableView(parent)
+{
+    m_model = new TableModel(table, std::move(columns), this);
+    setVerticalHeader(new IndicatorHeader(this));
+    setModel(m_model);
+    setItemDelegate(new GridDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(false);
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (m_model->column(c).width > 0)
+            setColumnWidth(c, m_model->column(c).width * logicalDpiX() / 96);
+    }
+
+    connect(&table, &dbf::DbfTable::currentChanged, this, [this] { syncFromTable(); });
+    connect(&table, &dbf::DbfTable::rowsReset, this, [this] { syncFromTable(); });
+    connect(&table, &dbf::DbfTable::rowChanged, this, [this] { refreshEditor(); });
+    connect(&table, &dbf::DbfTable::stateChanged, this, [this] { refreshEditor(); });
+    connect(qApp, &QApplication::focusChanged, this, &DataGrid::onFocusChanged);
+    // The view drops its editors when rows go; the focus must stay in the grid, not wander off.
+    auto hold = [this] {
+        m_changingRows = true;
+        dropEditor();
+    };
+    auto release = [this] { m_changingRows = false; };
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, hold);
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, hold);
+    connect(m_model, &QAbstractItemModel::modelReset, this, release);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, release);
+    syncFromTable();
+}
+
+QLineEdit *DataGrid::cellEditor() const
+{
+    return m_editor;
+}
+
+int DataGrid::defaultColumn() const
+{
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (m_model->isEditable(c))
+            return c;
+    }
+    return 0;
+}
+
+bool DataGrid::ownsWidget(const QWidget *w) const
+{
+    for (; w; w = w->parentWidget()) {
+        if (w == this)
+            return true;
+    }
+    return false;
+}
+
+void DataGrid::act(const std::function<void()> &action)
+{
+    runGuarded(action);
+    syncFromTable();
+}
+
+// ---- following the table --------------------------------------------------------------------
+
+void DataGrid::syncFromTable()
+{
+    const int row = table().currentRow();
+    int column = currentIndex().isValid() ? currentIndex().column() : defaultColumn();
+    m_syncing = true;
+    if (row < 0 || row >= m_model->rowCount()) {
+        setCurrentIndex(QModelIndex());
+    } else {
+        const QModelIndex target = m_model->index(row, column);
+        if (currentIndex() != target)
+            setCurrentIndex(target);
+        scrollTo(target);
+    }
+    m_syncing = false;
+    if (m_editor && m_editorIndex != currentIndex())
+        dropEditor();
+    openEditor();
+    refreshEditor();
+    verticalHeader()->viewport()->update();
+}
+
+void DataGrid::dropEditor()
+{
+    if (!m_editor)
+        return;
+    const bool focused = ownsWidget(QApplication::focusWidget());
+    QWidget *editor = m_editor;
+    m_editor = nullptr;
+    if (focused)
+        setFocus(Qt::OtherFocusReason);
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void DataGrid::refreshEditor()
+{
+    if (!m_editor || !m_editorIndex.isValid())
+        return;
+    const QString text = m_editorIndex.data(Qt::EditRole).toString();
+    if (m_editor->text() != text)
+        m_editor->setText(text);
+}
+
+void DataGrid::openEditor()
+{
+    if (m_opening || m_changingRows || m_editor || !currentIndex().isValid() ||
+        !m_model->isEditable(currentIndex().column()))
+        return;
+    const QWidget *focus = QApplication::focusWidget();
+    if (!ownsWidget(focus))
+        return;
+    edit(currentIndex(), QAbstractItemView::AllEditTriggers, nullptr);
+}
+
+bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (trigger != QAbstractItemView::AllEditTriggers || m_editor || m_opening)
+        return false;
+    m_created = nullptr;
+    // Opening moves the focus into the editor, which calls back here through focusChanged.
+    m_opening = true;
+    const bool opened = QTableView::edit(index, trigger, event);
+    m_opening = false;
+    if (!opened)
+        return false;
+    m_editor = m_created;
+    m_editorIndex = index;
+    m_cellOriginal = index.data(Qt::EditRole).toString();
+    m_rowWasModified = table().modified();
+    if (m_editor)
+        m_editor->selectAll();
+    return true;
+}
+
+void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint)
+{
+    if (editor == m_editor)
+        m_editor = nullptr;
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_syncing || !current.isValid())
+        return;
+    if (current.row() != table().currentRow()) {
+        // A move the view made on its own (a click, a page key): the table moves first.
+        const int row = current.row();
+        QMetaObject::invokeMethod(
+            this, [this, row] { act([&] { table().goToRow(row); }); }, Qt::QueuedConnection);
+        return;
+    }
+    if (m_editor && m_editorIndex != current)
+        dropEditor();
+    openEditor();
+}
+
+// ---- typing ----------------------------------------------------------------------------------
+
+void DataGrid::editorTextEdited(QLineEdit *editor, const QString &text)
+{
+    if (editor != m_editor || !m_editorIndex.isValid())
+        return;
+    const QModelIndex index = m_editorIndex;
+    const bool ok = runGuarded([&] { m_model->setData(index, text, Qt::EditRole); });
+    if (!ok)
+        refreshEditor(); // refused: the cell shows what the record holds
+    verticalHeader()->viewport()->update();
+}
+
+void DataGrid::pasteInto(QLineEdit *editor)
+{
+    QString text = QGuiApplication::clipboard()->text();
+    // A name copied from a spreadsheet cell comes with its line end.
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    text = text.trimmed();
+    try {
+        dbf::DbfTable::checkStorable(text);
+    } catch (const Error &e) {
+        if (m_messageSink)
+            m_messageSink(e.message());
+        return;
+    }
+    editor->insert(text);
+    if (editor == m_editor)
+        editorTextEdited(editor, editor->text());
+}
+
+// ---- keys ------------------------------------------------------------------------------------
+
+bool DataGrid::handleEditorKey(QKeyEvent *event)
+{
+    return handleKey(event);
+}
+
+void DataGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (handleKey(event))
+        return;
+    // Typing into an empty table begins its first row, as editing an empty table does.
+    if (m_model->rowCount() == 0 && !event->text().isEmpty() && event->text()[0].isPrint() &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        const QString typed = event->text();
+        act([&] { table().edit(); });
+        if (m_editor && dbf::DbfTable::firstUnstorable(typed).isNull()) {
+            m_editor->insert(typed);
+            editorTextEdited(m_editor, m_editor->text());
+        }
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+bool DataGrid::handleKey(QKeyEvent *event)
+{
+    const auto mods =
+        event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    switch (event->key()) {
+    case Qt::Key_Up:
+        if (mods)
+            return false;
+        moveUp();
+        return true;
+    case Qt::Key_Down:
+        if (mods)
+            return false;
+        moveDown();
+        return true;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        const int page = std::max(1, viewport()->height() / std::max(1, rowHeight(0)) - 1);
+        const int step = event->key() == Qt::Key_PageUp ? -page : page;
+        act([&] {
+            if (table().active() && table().recordCount() > 0)
+                table().skip(step);
+        });
+        return true;
+    }
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (!(mods & Qt::ControlModifier))
+            return false;
+        act([&] {
+            if (!table().active())
+                return;
+            if (event->key() == Qt::Key_Home)
+                table().goTop();
+            else
+                table().goBottom();
+        });
+        return true;
+    case Qt::Key_Insert:
+        if (mods)
+            return false;
+        act([&] {
+            if (table().active())
+                table().insert();
+        });
+        return true;
+    case Qt::Key_Delete:
+        if (mods != Qt::ControlModifier)
+            return false;
+        act([&] {
+            if (table().active() && table().rowCount() > 0)
+                table().deleteRecord();
+        });
+        return true;
+    case Qt::Key_Escape:
+        escape();
+        return true;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        leaveFor(event->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // The text is in the record already; the row is written when the cursor leaves it.
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        if (mods)
+            return false;
+        const bool left = event->key() == Qt::Key_Left;
+        if (m_editor && !m_editor->hasSelectedText()) {
+            const int at = m_editor->cursorPosition();
+            if ((left && at > 0) || (!left && at < m_editor->text().size()))
+                return false; // the text cursor moves
+        }
+        const int column = currentIndex().column() + (left ? -1 : 1);
+        if (currentIndex().isValid() && column >= 0 && column < m_model->columnCount()) {
+            m_syncing = true;
+            setCurrentIndex(m_model->index(currentIndex().row(), column));
+            m_syncing = false;
+            dropEditor();
+            setFocus();
+            openEditor();
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void DataGrid::moveUp()
+{
+    act([&] {
+        dbf::DbfTable &t = table();
+        if (!t.active())
+            return;
+        if (t.state() == dbf::TableState::Insert && !t.modified())
+            t.cancel();
+        else if (t.recordCount() > 0)
+            t.skip(-1);
+    });
+}
+
+void DataGrid::moveDown()
+{
+    act([&] {
+        dbf::DbfTable &t = table();
+        if (!t.active())
+            return;
+        if (t.state() == dbf::TableState::Insert && !t.modified()) {
+            // A row begun after the last stays; one begun in the middle is dropped.
+            if (t.currentRow() != t.rowCount() - 1)
+                t.cancel();
+            return;
+        }
+        if (t.recordCount() > 0)
+            t.skip(1);
+        if (t.eof())
+            t.append();
+    });
+}
+
+void DataGrid::escape()
+{
+    dbf::DbfTable &t = table();
+    if (m_editor && m_editorIndex.isValid() && m_editor->text() != m_cellOriginal) {
+        const QString original = m_cellOriginal;
+        const bool wasModified = m_rowWasModified;
+        m_editor->setText(original);
+        act([&] {
+            if (t.state() != dbf::TableState::Browse) {
+                m_model->setData(m_editorIndex, original, Qt::EditRole);
+                t.setModified(wasModified);
+            }
+        });
+        return;
+    }
+    act([&] {
+        if (t.active())
+            t.cancel();
+    });
+    if (m_editor)
+        m_cellOriginal = m_editor->text();
+    m_rowWasModified = t.modified();
+}
+
+void DataGrid::leaveFor(bool next)
+{
+    QWidget *w = this;
+    for (int guard = 0; guard < 1000; ++guard) {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == this)
+            return;
+        if (!ownsWidget(w) && w->isVisibleTo(window()) && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus) && w->window() == window()) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}
+
+bool DataGrid::focusNextPrevChild(bool next)
+{
+    leaveFor(next);
+    return true;
+}
+
+void DataGrid::onFocusChanged(QWidget *old, QWidget *now)
+{
+    const bool wasHere = ownsWidget(old);
+    const bool isHere = ownsWidget(now);
+    if (isHere && !m_editor) {
+        openEditor();
+        return;
+    }
+    // Leaving the grid for another control of the window drops an untouched new row; a dialog
+    // that opens over the window does not count as leaving.
+    if (wasHere && !isHere && now && now->window() == window()) {
+        dbf::DbfTable &t = table();
+        if (t.active() && t.state() == dbf::TableState::Insert && !t.modified())
+            act([&] { t.cancel(); });
+    }
+}
+
+// ---- mouse -----------------------------------------------------------------------------------
+
+void DataGrid::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    setFocus(Qt::MouseFocusReason);
+    if (!index.isValid())
+        return;
+    const int column = index.column();
+    if (index.row() != table().currentRow())
+        act([&] { table().goToRow(index.row()); });
+    const QModelIndex target = m_model->index(table().currentRow(), column);
+    if (target.isValid() && target != currentIndex()) {
+        m_syncing = true;
+        setCurrentIndex(target);
+        m_syncing = false;
+        dropEditor();
+    }
+    openEditor();
+}
+
+void DataGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    mousePressEvent(event);
+}
+
+void DataGrid::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    if (!currentIndex().isValid())
+        syncFromTable();
+    openEditor();
+}
+
+} // namespace lotdraw::grid

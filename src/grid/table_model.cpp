@@ -1,0 +1,152 @@
+#include "grid/table_model.h"
+
+#include "dbf/dbf_table.h"
+
+namespace lotdraw::grid {
+
+TableModel::TableModel(dbf::DbfTable &table, std::vector<GridColumn> columns, QObject *parent)
+    : QAbstractTableModel(parent), m_table(table), m_columns(std::move(columns))
+{
+    for (const GridColumn &c : m_columns)
+        m_fields.push_back(m_table.fieldIndex(c.field));
+    m_rows = m_table.rowCount();
+
+    connect(&m_table, &dbf::DbfTable::rowsReset, this, &TableModel::reset);
+    // The table tells of a row after it has changed; until the model has announced the change,
+    // it keeps showing the rows as they were (the new row hidden, the removed one still there).
+    connect(&m_table, &dbf::DbfTable::rowInserted, this, [this](int row) {
+        m_hidden = row;
+        beginInsertRows(QModelIndex(), row, row);
+        m_hidden = -1;
+        ++m_rows;
+        endInsertRows();
+    });
+    connect(&m_table, &dbf::DbfTable::rowRemoved, this, [this](int row) {
+        m_ghost = row;
+        beginRemoveRows(QModelIndex(), row, row);
+        m_ghost = -1;
+        --m_rows;
+        endRemoveRows();
+    });
+    connect(&m_table, &dbf::DbfTable::rowChanged, this, [this](int row) {
+        if (row >= 0 && row < m_rows) {
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+            emit headerDataChanged(Qt::Vertical, row, row);
+        }
+    });
+    auto indicator = [this] {
+        if (m_rows > 0)
+            emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
+    };
+    connect(&m_table, &dbf::DbfTable::currentChanged, this, indicator);
+    connect(&m_table, &dbf::DbfTable::stateChanged, this, indicator);
+}
+
+void TableModel::reset()
+{
+    beginResetModel();
+    m_rows = m_table.rowCount();
+    endResetModel();
+}
+
+int TableModel::tableRow(int row) const
+{
+    if (m_hidden >= 0 && row >= m_hidden)
+        return row + 1;
+    if (m_ghost >= 0 && row >= m_ghost)
+        return row == m_ghost ? -1 : row - 1;
+    return row;
+}
+
+bool TableModel::isEditable(int c) const
+{
+    if (c < 0 || c >= columnCount() || m_columns[size_t(c)].readOnly || m_fields[size_t(c)] < 0)
+        return false;
+    return !m_table.boundFields()[size_t(m_fields[size_t(c)])].readOnly;
+}
+
+int TableModel::fieldSize(int c) const
+{
+    const int f = m_fields[size_t(c)];
+    if (f < 0)
+        return 0;
+    const dbf::BoundField &b = m_table.boundFields()[size_t(f)];
+    return b.kind == dbf::FieldKind::String ? b.size : 0;
+}
+
+int TableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int TableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant TableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows || index.column() >= columnCount())
+        return QVariant();
+    const GridColumn &c = m_columns[size_t(index.column())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole: {
+        const int row = tableRow(index.row());
+        return row < 0 ? QString() : m_table.rowText(row, m_fields[size_t(index.column())]);
+    }
+    case Qt::FontRole:
+        if (c.bold) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        return QVariant();
+    case Qt::ForegroundRole:
+        return c.color.isValid() ? QVariant(c.color) : QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && section >= 0 && section < columnCount()) {
+        if (role == Qt::DisplayRole)
+            return m_columns[size_t(section)].title;
+        if (role == Qt::FontRole) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+    }
+    return QVariant();
+}
+
+Qt::ItemFlags TableModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (isEditable(index.column()))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool TableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || !isEditable(index.column()))
+        return false;
+    const int field = m_fields[size_t(index.column())];
+    const QString text = value.toString();
+    if (m_table.state() == dbf::TableState::Browse) {
+        if (text == m_table.rowText(index.row(), field))
+            return true; // nothing typed: no edit begins
+        m_table.goToRow(index.row());
+        m_table.edit();
+    }
+    m_table.setFieldText(field, text);
+    return true;
+}
+
+} // namespace lotdraw::grid
