@@ -12,3 +12,9 @@ inline void startFuzzApplication()
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static QGuiApplication app(argc, argv);
 }
+
+// Fontconfig keeps its caches until the process ends; they are not the report's leaks.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}

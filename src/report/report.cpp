@@ -166,8 +166,9 @@ bool Report::prepare(std::vector<Page> &pages)
                     source.replace(QLatin1String("\r\n"), QLatin1String("\n"));
                     t->text = substitute(t->text, value);
                 } else if (auto *r = std::get_if<RichTextObject>(&object)) {
-                    if (r->document)
-                        source = r->document->toPlainText();
+                    if (!r->document) // built in code rather than read
+                        r->document = buildRichDocument(r->rtf, {}, r->rect.width());
+                    source = r->document->toPlainText();
                     QStringList values;
                     for (const QString &name : richDocumentNames(*r->document))
                         values.append(value(name));
@@ -194,9 +195,11 @@ bool Report::prepare(std::vector<Page> &pages)
 
 bool Report::prepareReport()
 {
-    m_pages.clear();
-    if (m_template.empty())
+    // The pages of the last preparation go only once the new ones stand (or none will).
+    if (m_template.empty()) {
+        m_pages.clear();
         return true;
+    }
     const QDateTime now = QDateTime::currentDateTime();
     m_date = now.toString(QStringLiteral("dd.MM.yyyy"));
     m_time = now.toString(QStringLiteral("hh:mm"));
@@ -209,6 +212,7 @@ bool Report::prepareReport()
         done = prepare(pages);
     } catch (const CalculationFault &fault) {
         windows.progressEnd();
+        m_pages.clear();
         QString text = QStringLiteral("An error occured during calculating\n");
         if (!fault.source.isEmpty())
             text += fault.source + QLatin1Char('\n');
@@ -218,11 +222,14 @@ bool Report::prepareReport()
         return false;
     } catch (...) {
         windows.progressEnd();
+        m_pages.clear();
         throw;
     }
     windows.progressEnd();
     if (done)
         m_pages = std::move(pages);
+    else
+        m_pages.clear();
     return done;
 }
 
