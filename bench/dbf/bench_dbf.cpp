@@ -14,8 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <unistd.h>
+#include <malloc.h>
 
 using namespace lotdraw::dbf;
 
@@ -48,12 +47,11 @@ std::unique_ptr<DbfTable> openTable(const QString &path)
     return t;
 }
 
-long residentBytes()
+// Bytes the program holds on its heap (small blocks and mapped big ones).
+long heapBytes()
 {
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
+    const struct mallinfo2 info = mallinfo2();
+    return long(info.uordblks + info.hblkhd);
 }
 
 void BM_Open(benchmark::State &state)
@@ -61,17 +59,19 @@ void BM_Open(benchmark::State &state)
     QTemporaryDir dir;
     const QString path = freshCopy(dir);
     const double fileSize = double(QFile(path).size());
-    double memory = 0;
     for (auto _ : state) {
-        const long before = residentBytes();
         auto t = openTable(path);
         benchmark::DoNotOptimize(t->recordCount());
-        memory = double(residentBytes() - before);
         state.PauseTiming();
         t.reset();
         state.ResumeTiming();
     }
-    state.counters["memory_per_file_size"] = memory / fileSize;
+    // What an open table costs once every record has been shown or walked.
+    const long before = heapBytes();
+    auto t = openTable(path);
+    for (int r = 0; r < t->rowCount(); ++r)
+        benchmark::DoNotOptimize(t->rowText(r, 0));
+    state.counters["memory_per_file_size"] = double(heapBytes() - before) / fileSize;
 }
 
 void BM_AppendOne(benchmark::State &state)

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Table engine against cp and python3-dbf on a list of 100,000 participants, in one run.
 
-    bench/dbf/compare.py <build-dir>      (bench_dbf is taken from <build-dir>/bench/)
+    bench/dbf/compare.py <build-dir> [--no-python]   (bench_dbf from <build-dir>/bench/)
 
 Prints each operation's time for lotdraw, cp of the same file and python3-dbf doing the same
 work, with the ratios, and the memory an open table costs against its file size.
@@ -84,7 +84,8 @@ def python_dbf(path, work):
 
 
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else "build/release"
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    build = args[0] if args else "build/release"
     bench = os.path.join(build, "bench", "bench_dbf")
     work = tempfile.mkdtemp(prefix="lotdraw-bench-")
     try:
@@ -100,10 +101,12 @@ def main():
         target = os.path.join(work, "cp.dbf")
         cp = median_time(lambda: subprocess.run(["cp", table, target], check=True), 20)
 
-        try:
-            py = python_dbf(table, work)
-        except ImportError:
-            py = {}
+        py = {}
+        if "--no-python" not in sys.argv:
+            try:
+                py = python_dbf(table, work)
+            except ImportError:
+                pass
 
         print(f"table: {RECORDS} records, {size} bytes; cp of it: {cp:.2f} ms")
         print(f"{'operation':24} {'lotdraw ms':>11} {'x cp':>7} {'python3-dbf ms':>15} {'dbf/ours':>9}")

@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 
+#include <QStringDecoder>
 #include <QtEndian>
 
 namespace lotdraw::dbf {
@@ -238,6 +239,26 @@ QByteArray codePageForLanguage(quint8 language)
     default:
         return "IBM866"; // 0x26, 0x65, 0 and the unknown: the DOS Cyrillic code page
     }
+}
+
+ByteDecoder::ByteDecoder(const QByteArray &codePage)
+{
+    QStringDecoder decoder(codePage.constData());
+    for (int b = 0; b < 256; ++b) {
+        const char byte = char(b);
+        const QString one = decoder.decode(QByteArrayView(&byte, 1));
+        m_map[b] = one.size() == 1 ? one[0].unicode() : u'\uFFFD';
+        decoder.resetState();
+    }
+}
+
+QString ByteDecoder::decode(const char *bytes, int size) const
+{
+    QString out(size, Qt::Uninitialized);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    for (int i = 0; i < size; ++i)
+        d[i] = m_map[quint8(bytes[i])];
+    return out;
 }
 
 TableHeader makeHeader(const std::vector<FieldDescriptor> &fields)

@@ -74,6 +74,17 @@ constexpr int kMaxHeaderLength = 65535;
 // The ICU name of the code page that a language driver byte stands for; 866 when unknown.
 QByteArray codePageForLanguage(quint8 language);
 
+// Decodes text of a single-byte code page through a table that Qt's decoder fills once: the
+// conversion is ICU's, the per-character cost that of an array.
+class ByteDecoder {
+public:
+    explicit ByteDecoder(const QByteArray &codePage);
+    QString decode(const char *bytes, int size) const;
+
+private:
+    char16_t m_map[256];
+};
+
 // A new header for a table of the given fields, version 0x03, code page 866.
 TableHeader makeHeader(const std::vector<FieldDescriptor> &fields);
 

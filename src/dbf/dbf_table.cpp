@@ -15,9 +15,9 @@ namespace lotdraw::dbf {
 
 namespace {
 
-QStringDecoder &decoder866()
+const ByteDecoder &decoder866()
 {
-    thread_local QStringDecoder decoder("IBM866");
+    static const ByteDecoder decoder("IBM866");
     return decoder;
 }
 
@@ -154,7 +154,8 @@ void DbfTable::open()
                         .arg(path));
     }
     auto file = std::make_unique<QFile>(path);
-    if (info.isDir() || !file->open(QIODevice::ReadWrite) || !os::lockFile(*file, m_exclusive))
+    if (info.isDir() || !file->open(QIODevice::ReadWrite | QIODevice::Unbuffered) ||
+        !os::lockFile(*file, m_exclusive))
         throw Error(QStringLiteral("Unable to open table: %1").arg(path));
 
     const qint64 size = file->size();
@@ -180,17 +181,10 @@ void DbfTable::open()
         fileField.push_back(at);
     }
 
-    const qint64 dataBytes = qint64(header.recordCount) * header.recordLength;
-    if (!file->seek(header.headerLength))
-        throw Error(QStringLiteral("Unable to open table: %1").arg(path));
-    QByteArray records = file->read(dataBytes);
-    if (records.size() != dataBytes)
-        throw Error(QStringLiteral("Unable to open table: %1").arg(path));
-
     m_file = std::move(file);
     m_header = std::move(header);
     m_fileField = std::move(fileField);
-    m_records = std::move(records);
+    dropCache();
     m_pending.assign(m_bound.size(), Pending());
     m_modified = false;
     m_insertRow = -1;
@@ -208,8 +202,8 @@ void DbfTable::close()
     if (!active())
         return;
     m_file.reset();
-    m_records.clear();
-    m_records.squeeze();
+    m_blocks.clear();
+    m_blocks.shrink_to_fit();
     m_buffer.clear();
     m_header = TableHeader();
     m_recNo = 0;
@@ -275,9 +269,51 @@ bool DbfTable::isDeleted(int recNo) const
     return *recordData(recNo) == '*';
 }
 
+void DbfTable::dropCache()
+{
+    const int len = std::max<int>(1, m_header.recordLength);
+    m_recordsPerBlock = std::max(1, kBlockBytes / len);
+    m_blocks.assign(
+        size_t((qint64(m_header.recordCount) + m_recordsPerBlock - 1) / m_recordsPerBlock),
+        QByteArray());
+}
+
 const char *DbfTable::recordData(int recNo) const
 {
-    return m_records.constData() + qint64(recNo - 1) * m_header.recordLength;
+    const int index = recNo - 1;
+    const size_t b = size_t(index / m_recordsPerBlock);
+    QByteArray &block = m_blocks[b];
+    if (block.isEmpty()) {
+        // Records are read when first needed; the file holds them all (checked when it opened).
+        const int first = int(b) * m_recordsPerBlock;
+        const int count = std::min<int>(m_recordsPerBlock, int(m_header.recordCount) - first);
+        const qint64 bytes = qint64(count) * m_header.recordLength;
+        // Sized exactly: a grown QByteArray would hold up to twice the bytes.
+        block = QByteArray(bytes, Qt::Uninitialized);
+        if (!m_file->seek(m_header.recordOffset(first + 1)) ||
+            m_file->read(block.data(), bytes) != bytes) {
+            qWarning("Table %s: cannot read records %d to %d", qPrintable(m_tableName), first + 1,
+                     first + count);
+            block = QByteArray(bytes, ' ');
+        }
+    }
+    return block.constData() + qint64(index % m_recordsPerBlock) * m_header.recordLength;
+}
+
+void DbfTable::cacheRecord(int recNo, const QByteArray &bytes)
+{
+    const int index = recNo - 1;
+    const size_t b = size_t(index / m_recordsPerBlock);
+    if (m_blocks.size() <= b)
+        m_blocks.resize(b + 1);
+    QByteArray &block = m_blocks[b];
+    if (block.isEmpty())
+        return; // read from the file when needed
+    const qint64 at = qint64(index % m_recordsPerBlock) * m_header.recordLength;
+    if (at == block.size())
+        block.append(bytes);
+    else
+        block.replace(at, bytes.size(), bytes);
 }
 
 void DbfTable::setState(TableState state)
@@ -551,13 +587,9 @@ void DbfTable::writeRecordAt(int recNo, const QByteArray &bytes)
         m_file->flush();
         throw Error(QStringLiteral("Ошибка записи в файл таблицы %1: %2").arg(m_tableName, reason));
     }
-    if (appending) {
-        m_records.append(bytes);
+    if (appending)
         m_header.recordCount = count;
-    } else {
-        std::copy(bytes.begin(), bytes.end(),
-                  m_records.begin() + qint64(recNo - 1) * m_header.recordLength);
-    }
+    cacheRecord(recNo, bytes);
     m_header.raw.replace(0, 32, head);
     m_header.language = kLanguageCp866;
 }
@@ -572,7 +604,7 @@ void DbfTable::rewriteFile(const QByteArray &records, quint32 count)
                              QUuid::createUuid().toString(QUuid::Id128).left(12);
     auto temp = std::make_unique<QFile>(tempPath);
     QString reason;
-    bool ok = temp->open(QIODevice::ReadWrite | QIODevice::NewOnly);
+    bool ok = temp->open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered);
     if (ok) {
         temp->setPermissions(QFile::permissions(m_tableName));
         ok = io::write(*temp, head) && io::write(*temp, records) &&
@@ -591,10 +623,14 @@ void DbfTable::rewriteFile(const QByteArray &records, quint32 count)
         throw Error(QStringLiteral("Ошибка записи в файл таблицы %1: %2").arg(m_tableName, reason));
     }
     m_file = std::move(temp); // the old file and its lock are released here
-    m_records = records;
     m_header.raw = head;
     m_header.recordCount = count;
     m_header.language = kLanguageCp866;
+    dropCache();
+    // Keep what was just written instead of reading it again.
+    const qint64 blockBytes = qint64(m_recordsPerBlock) * m_header.recordLength;
+    for (size_t b = 0; b < m_blocks.size(); ++b)
+        m_blocks[b] = records.mid(qint64(b) * blockBytes, blockBytes);
 }
 
 void DbfTable::pack()
@@ -603,7 +639,7 @@ void DbfTable::pack()
     checkBrowseMode();
     const int len = m_header.recordLength;
     QByteArray live;
-    live.reserve(m_records.size());
+    live.reserve(qint64(recordCount()) * len);
     quint32 count = 0;
     for (int r = 1; r <= recordCount(); ++r) {
         if (*recordData(r) != '*') {
@@ -642,7 +678,7 @@ void DbfTable::packAndRenumber(const QString &field)
     const FieldDescriptor &d = m_header.fields[size_t(m_fileField[size_t(f)])];
     const int len = m_header.recordLength;
     QByteArray live;
-    live.reserve(m_records.size());
+    live.reserve(qint64(recordCount()) * len);
     quint32 count = 0;
     bool overflow = false;
     for (int r = 1; r <= recordCount(); ++r) {
@@ -719,7 +755,7 @@ void DbfTable::copyTo(const QString &path) const
         throw Error(QStringLiteral("Нельзя записать таблицу в её собственный файл %1").arg(path));
     const int len = m_header.recordLength;
     QByteArray out;
-    out.reserve(m_header.headerLength + m_records.size() + 1);
+    out.reserve(m_header.headerLength + qint64(recordCount()) * len + 1);
     out.append(QByteArray(m_header.headerLength, '\0'));
     quint32 count = 0;
     for (int r = 1; r <= recordCount(); ++r) {
@@ -743,9 +779,7 @@ FieldValue DbfTable::decode(const char *record, int field) const
     const char *bytes = record + d.offset;
     FieldValue v;
     if (m_bound[size_t(field)].kind == FieldKind::String) {
-        QStringDecoder &dec = decoder866();
-        dec.resetState();
-        v.text = trimRight(dec.decode(QByteArrayView(bytes, d.width)));
+        v.text = trimRight(decoder866().decode(bytes, d.width));
     } else {
         v.number = parseNumber(bytes, d.width);
     }

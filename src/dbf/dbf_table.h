@@ -170,6 +170,8 @@ private:
     FieldValue decode(const char *record, int field) const;
     QString displayText(const FieldValue &value, int field) const;
     const char *recordData(int recNo) const;
+    void cacheRecord(int recNo, const QByteArray &bytes);
+    void dropCache();
     void writeRecordAt(int recNo, const QByteArray &bytes);
     void rewriteFile(const QByteArray &records, quint32 count);
     void setState(TableState state);
@@ -187,7 +189,10 @@ private:
 
     std::unique_ptr<QFile> m_file;
     TableHeader m_header;
-    QByteArray m_records; // every record of the file, as stored
+    // The records of the file, as stored, in blocks read when first needed.
+    static constexpr int kBlockBytes = 64 * 1024;
+    mutable std::vector<QByteArray> m_blocks;
+    int m_recordsPerBlock = 1;
 
     TableState m_state = TableState::Inactive;
     int m_recNo = 0; // current record, 0 when empty

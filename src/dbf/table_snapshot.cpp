@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <cmath>
 
 namespace lotdraw::dbf {
@@ -33,7 +32,7 @@ TableSnapshot TableSnapshot::read(const QString &path)
             ++s.m_rows;
         }
     }
-    s.m_codePage = codePageForLanguage(s.m_header.language);
+    s.m_decoder = std::make_shared<ByteDecoder>(codePageForLanguage(s.m_header.language));
     return s;
 }
 
@@ -45,9 +44,7 @@ const char *TableSnapshot::fieldData(int row, int field) const
 
 QString TableSnapshot::text(int row, int field) const
 {
-    QStringDecoder decoder(m_codePage.constData());
-    QString t =
-        decoder.decode(QByteArrayView(fieldData(row, field), m_header.fields[size_t(field)].width));
+    QString t = m_decoder->decode(fieldData(row, field), m_header.fields[size_t(field)].width);
     qsizetype n = t.size();
     while (n > 0 && (t[n - 1] == QLatin1Char(' ') || t[n - 1] == QChar(0)))
         --n;
@@ -58,7 +55,7 @@ QString TableSnapshot::text(int row, int field) const
 std::optional<int> TableSnapshot::number(int row, int field) const
 {
     const int width = m_header.fields[size_t(field)].width;
-    const QByteArray raw = QByteArray(fieldData(row, field), width).trimmed();
+    const QByteArrayView raw = QByteArrayView(fieldData(row, field), width).trimmed();
     if (raw.isEmpty())
         return std::nullopt;
     bool ok = false;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace lotdraw::dbf {
@@ -30,7 +31,7 @@ private:
 
     TableHeader m_header;
     QByteArray m_records; // live records only
-    QByteArray m_codePage;
+    std::shared_ptr<const ByteDecoder> m_decoder;
     int m_rows = 0;
 };
 
