@@ -1,0 +1,126 @@
+#include "list/list_commands.h"
+
+#include "common/error.h"
+#include "dbf/dbf_io.h"
+#include "dbf/table_snapshot.h"
+#include "list/list_file.h"
+
+#include <QFileInfo>
+
+namespace lotdraw::list {
+
+using dbf::TableState;
+using store::kFio;
+using store::kPlace;
+
+namespace {
+
+enum class Format { Table, Csv };
+
+store::Ui::FileRequest listRequest(bool save)
+{
+    store::Ui::FileRequest request;
+    request.save = save;
+    request.title = save ? QStringLiteral("Выберите файл для сохранения...")
+                         : QStringLiteral("Выберите файл для загрузки...");
+    request.fileName = QStringLiteral("save.dbf");
+    request.filters = {kTableFilter, kCsvFilter};
+    request.defaultSuffix = QStringLiteral("dbf");
+    return request;
+}
+
+// The name's extension decides; any other name goes by the type chosen in the dialog. The path
+// itself is used as the dialog gave it: its overwrite question was about that very file.
+Format formatOf(const store::Ui::FileAnswer &answer)
+{
+    const QString suffix = QFileInfo(answer.path).suffix().toLower();
+    if (suffix == QLatin1String("csv"))
+        return Format::Csv;
+    if (suffix == QLatin1String("dbf"))
+        return Format::Table;
+    return answer.filter == kCsvFilter ? Format::Csv : Format::Table;
+}
+
+std::vector<Participant> listedParticipants(const dbf::DbfTable &list)
+{
+    // Every posted row is in the file, so the file is read rather than the cursor moved about.
+    const dbf::TableSnapshot file = dbf::TableSnapshot::read(list.tableName());
+    const int fio = file.fieldIndex(kFio);
+    const int place = file.fieldIndex(kPlace);
+    std::vector<Participant> out;
+    out.reserve(size_t(file.rowCount()));
+    for (int r = 0; r < file.rowCount(); ++r)
+        out.push_back({file.text(r, fio), file.number(r, place)});
+    return out;
+}
+
+void save(dbf::DbfTable &list, const QString &path, Format format)
+{
+    if (!list.active())
+        throw Error(QStringLiteral("список участников не открыт"));
+    // What the operator typed goes into the file; an untouched new row is left as it is.
+    if (list.state() != TableState::Browse && list.modified())
+        list.post();
+    if (format == Format::Table)
+        list.copyTo(path);
+    else
+        dbf::io::writeWholeFile(path, ListFile::csvBytes(listedParticipants(list)));
+}
+
+} // namespace
+
+void AT2NewRecord(store::Store &store)
+{
+    store.AT2.setFieldInt(kPlace, store.AT2.recordCount() + 1);
+}
+
+void AT2AfterDelete(store::Store &store)
+{
+    store.AT2.packAndRenumber(kPlace);
+}
+
+void ToolButton9Click(store::Store &store)
+{
+    if (store.AT2.active())
+        store.AT2.zap();
+}
+
+void ToolButton15Click(store::Store &store, store::Ui &ui)
+{
+    const auto answer = ui.askFile(listRequest(true));
+    if (!answer)
+        return;
+    const QString &path = answer->path;
+    try {
+        save(store.AT2, path, formatOf(*answer));
+    } catch (const Error &e) {
+        ui.showMessage(QStringLiteral("Список не сохранён в файл %1.\n%2").arg(path, e.message()));
+    }
+}
+
+void ToolButton16Click(store::Store &store, store::Ui &ui)
+{
+    const auto answer = ui.askFile(listRequest(false));
+    if (!answer)
+        return;
+    dbf::DbfTable &list = store.AT2;
+    try {
+        const std::vector<Participant> participants = formatOf(*answer) == Format::Csv
+                                                          ? ListFile::readCsv(answer->path)
+                                                          : ListFile::readTable(answer->path);
+        const int fio = list.fieldIndex(kFio);
+        const int place = list.fieldIndex(kPlace);
+        std::vector<std::vector<dbf::FieldValue>> rows(
+            participants.size(), std::vector<dbf::FieldValue>(list.boundFields().size()));
+        for (size_t i = 0; i < participants.size(); ++i) {
+            rows[i][size_t(fio)].text = participants[i].fio;
+            rows[i][size_t(place)].number = participants[i].place;
+        }
+        // Checks every value against the table before it writes anything.
+        list.replaceRecords(rows);
+    } catch (const Error &) {
+        ui.showMessage(QStringLiteral("Ошибка загрузки из файла..."));
+    }
+}
+
+} // namespace lotdraw::list

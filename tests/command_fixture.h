@@ -1,0 +1,148 @@
+#pragma once
+
+// The store as the window holds it, for tests of the list and draw commands: a program folder
+// with both tables, a current directory of its own for the header text, the table events wired
+// to the commands exactly as TMainForm wires them, and a scripted Ui.
+
+#include "common/error.h"
+#include "common/guard.h"
+#include "dbf/table_snapshot.h"
+#include "dbf_builder.h"
+#include "draw/draw_commands.h"
+#include "list/list_commands.h"
+#include "scripted_ui.h"
+#include "store/store.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <functional>
+#include <gtest/gtest.h>
+#include <utility>
+#include <vector>
+
+namespace commandtest {
+
+// The window's wiring of the table events.
+inline void wireEvents(lotdraw::store::Store &store)
+{
+    using lotdraw::dbf::DbfTable;
+    store.AT2.onNewRecord = [&store](DbfTable &) { lotdraw::list::AT2NewRecord(store); };
+    store.AT2.afterDelete = [&store](DbfTable &) { lotdraw::list::AT2AfterDelete(store); };
+    store.AT1.onNewRecord = [&store](DbfTable &) { lotdraw::draw::AT1NewRecord(store); };
+    store.AT1.beforeDelete = [&store](DbfTable &) { lotdraw::draw::AT1BeforeDelete(store); };
+}
+
+// A list file of these names with these numbers ("" for a blank number).
+inline QByteArray numberedListFile(const std::vector<std::pair<QString, QByteArray>> &rows)
+{
+    dbftest::Table t;
+    for (const auto &[name, number] : rows)
+        t.records.push_back(dbftest::Table::record(name, number));
+    return t.bytes();
+}
+
+// A sheet file of these names in places numbered 1..n.
+inline QByteArray sheetFile(const QStringList &names)
+{
+    return dbftest::listFile(names);
+}
+
+class CommandTest : public ::testing::Test {
+protected:
+    QTemporaryDir programDir;
+    QTemporaryDir currentDir;
+    QString savedCurrent = QDir::currentPath();
+    QTextDocument header;
+    lotdraw::store::Store store{header};
+    ScriptedUi ui;
+    QStringList errors; // what the window's default error box would have shown
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(programDir.isValid() && currentDir.isValid());
+        wireEvents(store);
+        writeSheet({"", "", "", ""});
+        writeList(QStringList{});
+        store.setExecutableDirForTesting(programDir.path());
+        QDir::setCurrent(currentDir.path());
+        lotdraw::setErrorReporter([this](const QString &message) { errors << message; });
+    }
+
+    void TearDown() override
+    {
+        lotdraw::setErrorReporter({});
+        store.AT1.close();
+        store.AT2.close();
+        QDir::setCurrent(savedCurrent);
+    }
+
+    QString sheetPath() const { return programDir.filePath("sort.dbf"); }
+    QString listPath() const { return programDir.filePath("name.dbf"); }
+
+    void writeSheet(const QStringList &names)
+    {
+        testsupport::writeAll(sheetPath(), sheetFile(names));
+    }
+    void writeList(const QStringList &names)
+    {
+        testsupport::writeAll(listPath(), dbftest::listFile(names));
+    }
+    void writeList(const std::vector<std::pair<QString, QByteArray>> &rows)
+    {
+        testsupport::writeAll(listPath(), numberedListFile(rows));
+    }
+
+    // What the window does when it first takes the focus.
+    void open()
+    {
+        lotdraw::store::OpenStore(store, ui);
+        ASSERT_TRUE(store.AT1.active() && store.AT2.active())
+            << ui.messages.join('\n').toStdString();
+        ui.messages.clear();
+    }
+
+    // Runs a command as the window's slot does: the silent cancellation is swallowed, any other
+    // error goes to `errors`. True when the command ran to its end.
+    bool click(const std::function<void()> &command) { return lotdraw::runGuarded(command); }
+
+    // The rows as a view shows them, a row being begun included.
+    static QStringList names(const lotdraw::dbf::DbfTable &table)
+    {
+        QStringList out;
+        for (int r = 0; r < table.rowCount(); ++r)
+            out << table.rowText(r, table.fieldIndex("FIO"));
+        return out;
+    }
+    static QStringList numbers(const lotdraw::dbf::DbfTable &table)
+    {
+        QStringList out;
+        for (int r = 0; r < table.rowCount(); ++r)
+            out << table.rowText(r, table.fieldIndex("PLACE"));
+        return out;
+    }
+
+    // What a table file holds, read from the disk: "name|number" per live record.
+    static QStringList fileRows(const QString &path)
+    {
+        const auto s = lotdraw::dbf::TableSnapshot::read(path);
+        QStringList out;
+        for (int r = 0; r < s.rowCount(); ++r) {
+            const auto n = s.number(r, s.fieldIndex("PLACE"));
+            out << s.text(r, s.fieldIndex("FIO")) + '|' + (n ? QString::number(*n) : QString());
+        }
+        return out;
+    }
+    QStringList listFileRows() const { return fileRows(listPath()); }
+    QStringList sheetFileRows() const { return fileRows(sheetPath()); }
+
+    // Answers the next file dialog with this path (and the type chosen in it).
+    void answer(const QString &path, const QString &filter = lotdraw::list::kTableFilter)
+    {
+        ui.answers.push_back(ScriptedUi::FileAnswer{path, filter});
+    }
+};
+
+} // namespace commandtest

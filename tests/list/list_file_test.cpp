@@ -1,0 +1,578 @@
+// Saving and loading lists: the dialogs, round trips, loads that fail and change nothing, saves
+// that fail and say so, CSV written by us and by LibreOffice Calc.
+#include "command_fixture.h"
+#include "list/list_file.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStringEncoder>
+#include <QUrl>
+
+using namespace lotdraw;
+using namespace lotdraw::list;
+using commandtest::CommandTest;
+using dbf::TableState;
+using testsupport::dataPath;
+using testsupport::readAll;
+using testsupport::writeAll;
+
+namespace {
+
+using Rows = std::vector<std::pair<QString, QByteArray>>;
+
+const QString kLoadFailed = QStringLiteral("Ошибка загрузки из файла...");
+
+const Rows kEight = {{"Иванов Иван Иванович", "1"},
+                     {"Петрова Анна", "2"},
+                     {"Сидоренко \"Младший\"", "3"},
+                     {"Ёлкин-Палкин; Фёдор", "4"},
+                     {"   Отступов", "5"},
+                     {"Ли, Цзин", "6"},
+                     {"", "7"},
+                     {"Мамедова Гюльнара Рашид кызы", "8"}};
+
+QStringList rowsText(const Rows &rows)
+{
+    QStringList out;
+    for (const auto &[name, number] : rows)
+        out << name + '|' + number;
+    return out;
+}
+
+class ListFileTest : public CommandTest {
+protected:
+    // Everything a failed load must leave exactly as it was.
+    struct Before {
+        QByteArray file;
+        QStringList rows;
+        TableState state;
+        int current;
+    };
+    Before before() const
+    {
+        return {readAll(listPath()), names(store.AT2), store.AT2.state(), store.AT2.currentRow()};
+    }
+    void expectUnchanged(const Before &b) const
+    {
+        EXPECT_EQ(readAll(listPath()), b.file);
+        EXPECT_EQ(names(store.AT2), b.rows);
+        EXPECT_EQ(store.AT2.state(), b.state);
+        EXPECT_EQ(store.AT2.currentRow(), b.current);
+    }
+    void load(const QString &path, const QString &filter = kTableFilter)
+    {
+        answer(path, filter);
+        ASSERT_TRUE(click([&] { ToolButton16Click(store, ui); }));
+    }
+    void save(const QString &path, const QString &filter = kTableFilter)
+    {
+        answer(path, filter);
+        ASSERT_TRUE(click([&] { ToolButton15Click(store, ui); }));
+    }
+};
+
+} // namespace
+
+TEST_F(ListFileTest, BothDialogsAskForADbfFileNamedSaveAndOfferCsv)
+{
+    open();
+    ToolButton15Click(store, ui);
+    ToolButton16Click(store, ui);
+    ASSERT_EQ(ui.requests.size(), 2u);
+    const auto &s = ui.requests[0];
+    const auto &l = ui.requests[1];
+    EXPECT_TRUE(s.save);
+    EXPECT_FALSE(l.save);
+    EXPECT_EQ(s.title, "Выберите файл для сохранения...");
+    EXPECT_EQ(l.title, "Выберите файл для загрузки...");
+    for (const auto *r : {&s, &l}) {
+        EXPECT_EQ(r->fileName, "save.dbf");
+        EXPECT_EQ(r->filters, (QStringList{"*.dbf", "CSV (*.csv)"}));
+        EXPECT_EQ(r->defaultSuffix, "dbf");
+    }
+    // Cancelled both times: nothing was written or shown.
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_EQ(QDir(currentDir.path()).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(ListFileTest, SaveThenLoadGivesTheSameList)
+{
+    for (const QString &fileName : {QStringLiteral("save.dbf"), QStringLiteral("список.csv")}) {
+        SCOPED_TRACE(fileName.toStdString());
+        writeList(kEight);
+        open();
+        const QString path = currentDir.filePath(fileName);
+        writeAll(path, "an older file of that name");
+        save(path);
+        ToolButton9Click(store);
+        store.AT2.append();
+        store.AT2.setFieldText("FIO", "Посторонний");
+        store.AT2.post();
+        load(path);
+        EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
+        EXPECT_EQ(listFileRows(), rowsText(kEight)); // leading blanks are part of a name
+        EXPECT_EQ(store.AT2.recNo(), 1);
+        store.AT2.append();
+        EXPECT_EQ(numbers(store.AT2).last(), "9");
+        store.AT2.cancel();
+        store.AT1.close();
+        store.AT2.close();
+    }
+}
+
+TEST_F(ListFileTest, SavingWritesTheRowBeingEditedFirstAndLeavesAnUntouchedNewRowAlone)
+{
+    writeList(Rows{{"Первый", "1"}, {"Второй", "2"}});
+    open();
+    store.AT2.go(2);
+    store.AT2.edit();
+    store.AT2.setFieldText("FIO", "Второй исправленный");
+    save(currentDir.filePath("edited.dbf"));
+    EXPECT_EQ(fileRows(currentDir.filePath("edited.dbf")),
+              (QStringList{"Первый|1", "Второй исправленный|2"}));
+    EXPECT_EQ(store.AT2.state(), TableState::Browse);
+
+    store.AT2.append();
+    save(currentDir.filePath("begun.csv"));
+    EXPECT_EQ(store.AT2.state(), TableState::Insert) << "the operator may still type into it";
+    EXPECT_EQ(ListFile::readCsv(currentDir.filePath("begun.csv")).size(), 2u);
+}
+
+TEST_F(ListFileTest, CsvIsUtf8WithAByteOrderMarkAHeaderAndSemicolons)
+{
+    writeList(Rows{{"Иванов", "1"},
+                   {"Петрова; Анна", "2"},
+                   {"Сидоренко \"Младший\"", "3"},
+                   {"  Отступов", "4"},
+                   {"Без номера", ""}});
+    open();
+    save(currentDir.filePath("list.csv"));
+    EXPECT_EQ(readAll(currentDir.filePath("list.csv")),
+              QByteArray("\xEF\xBB\xBF") + QStringLiteral("№;ФИО\r\n"
+                                                          "1;Иванов\r\n"
+                                                          "2;\"Петрова; Анна\"\r\n"
+                                                          "3;\"Сидоренко \"\"Младший\"\"\"\r\n"
+                                                          "4;\"  Отступов\"\r\n"
+                                                          ";Без номера\r\n")
+                                               .toUtf8());
+    // A name without an extension goes by the type chosen in the dialog, under the name given.
+    save(currentDir.filePath("no-extension"), kCsvFilter);
+    EXPECT_TRUE(readAll(currentDir.filePath("no-extension")).startsWith("\xEF\xBB\xBF"));
+    save(currentDir.filePath("table-anyway"));
+    EXPECT_EQ(fileRows(currentDir.filePath("table-anyway")).size(), 5);
+}
+
+TEST_F(ListFileTest, LoadKeepsTheNumbersOfTheFile)
+{
+    writeAll(currentDir.filePath("even.dbf"),
+             commandtest::numberedListFile({{"Два", "2"}, {"Четыре", "4"}, {"Шесть", "6"}}));
+    writeList(Rows{{"Старый", "1"}});
+    open();
+    load(currentDir.filePath("even.dbf"));
+    EXPECT_EQ(numbers(store.AT2), (QStringList{"2", "4", "6"}));
+    store.AT2.append();
+    EXPECT_EQ(numbers(store.AT2).last(), "4");
+    store.AT2.cancel();
+    store.AT2.go(2);
+    store.AT2.deleteRecord();
+    EXPECT_EQ(listFileRows(), (QStringList{"Два|1", "Шесть|2"}));
+}
+
+// A table of another structure: fields found by name in any case and order, text decoded by the
+// file's language byte, deleted records left out, PLACE optional.
+TEST_F(ListFileTest, ATableOfAnotherStructureIsLoadedByFieldName)
+{
+    struct Case {
+        const char *name;
+        quint8 language;
+        std::vector<dbftest::Field> fields;
+        QByteArray (*record)(const QString &fio, int n);
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"1251, other order and case, extra field",
+         0xC9,
+         {{"place", 'N', 5, 0}, {"NOTE", 'C', 10, 0}, {"fio", 'C', 40, 0}},
+         [](const QString &fio, int n) {
+             QStringEncoder enc("windows-1251");
+             QByteArray f = enc.encode(fio);
+             return QByteArray::number(n).rightJustified(5, ' ') + QByteArray("note      ") + f +
+                    QByteArray(40 - f.size(), ' ');
+         },
+         {"Ёлкин №1|10", "Петров|20"}},
+        {"866 by language 0x26, no PLACE",
+         0x26,
+         {{"FIO", 'C', 35, 0}},
+         [](const QString &fio, int) {
+             QStringEncoder enc("IBM866");
+             QByteArray f = enc.encode(fio);
+             return f + QByteArray(35 - f.size(), ' ');
+         },
+         {"Ёлкин №1|0", "Петров|0"}},
+        {"866 by language 0, numbers with decimals and text",
+         0x00,
+         {{"FIO", 'C', 35, 0}, {"PLACE", 'N', 6, 2}},
+         [](const QString &fio, int n) {
+             QStringEncoder enc("IBM866");
+             QByteArray f = enc.encode(fio);
+             return f + QByteArray(35 - f.size(), ' ') +
+                    (n == 10 ? QByteArray("  3.75") : QByteArray("  abc "));
+         },
+         {"Ёлкин №1|3", "Петров|0"}},
+    };
+    open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dbftest::Table t;
+        t.language = c.language;
+        t.fields = c.fields;
+        t.records = {c.record("Ёлкин №1", 10), c.record("Удалённый", 15), c.record("Петров", 20)};
+        t.deleted = {false, true, false};
+        writeAll(currentDir.filePath("other.dbf"), t.bytes());
+        load(currentDir.filePath("other.dbf"));
+        EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
+        EXPECT_EQ(listFileRows(), c.expected);
+    }
+}
+
+namespace {
+
+struct BadFile {
+    const char *name;
+    QByteArray bytes; // empty: no file at all
+    const char *fileName;
+};
+
+dbftest::Table oneRecord(const QByteArray &fio, std::vector<dbftest::Field> fields = {})
+{
+    dbftest::Table t;
+    if (!fields.empty())
+        t.fields = std::move(fields);
+    t.records = {fio};
+    return t;
+}
+
+std::vector<BadFile> badFiles()
+{
+    QStringEncoder enc866("IBM866");
+    QStringEncoder enc1251("windows-1251");
+    const QByteArray good = dbftest::listFile({"Иванов", "Петров"});
+    dbftest::Table tooLong =
+        oneRecord(QByteArray(enc866.encode(QString(36, QChar(u'Ж')))) + QByteArray(4, ' ') + "   1",
+                  {{"FIO", 'C', 40, 0}, {"PLACE", 'N', 4, 0}});
+    dbftest::Table euro = oneRecord(QByteArray(enc1251.encode(QStringLiteral("Евро €"))) +
+                                    QByteArray(29, ' ') + "   1");
+    euro.language = 0xC9;
+    dbftest::Table control = oneRecord(QByteArray("Tab\there") + QByteArray(27, ' ') + "   1");
+    dbftest::Table noFio = oneRecord(QByteArray("Иванов").leftJustified(35, ' ') + "   1",
+                                     {{"NAME", 'C', 35, 0}, {"PLACE", 'N', 4, 0}});
+    dbftest::Table numericFio = oneRecord("  12   1", {{"FIO", 'N', 4, 0}, {"PLACE", 'N', 4, 0}});
+    dbftest::Table wideNumber = oneRecord(
+        QByteArray(enc866.encode(QStringLiteral("Иванов"))).leftJustified(35, ' ') + "12345",
+        {{"FIO", 'C', 35, 0}, {"PLACE", 'N', 5, 0}});
+    return {
+        {"MissingFile", {}, "save.dbf"},
+        {"EmptyFile", QByteArray(), "empty.dbf"},
+        {"NotATable", "this is not a table at all, just some text", "text.dbf"},
+        {"TruncatedRecords", good.left(good.size() - 20), "cut.dbf"},
+        {"NameTooLong", tooLong.bytes(), "long.dbf"},
+        {"CharacterOutside866", euro.bytes(), "euro.dbf"},
+        {"ControlCharacter", control.bytes(), "tab.dbf"},
+        {"NoFioField", noFio.bytes(), "nofio.dbf"},
+        {"FioNotCharacter", numericFio.bytes(), "numeric.dbf"},
+        {"NumberWiderThanTheList", wideNumber.bytes(), "wide.dbf"},
+        {"CsvNameTooLong", "1;" + QString(36, QChar(u'Ж')).toUtf8() + "\n", "long.csv"},
+        {"CsvOutside866", QStringLiteral("1;Танака 田中\n").toUtf8(), "kanji.csv"},
+        {"CsvThreeColumns", "1;Иванов;лишнее\n", "three.csv"},
+        {"CsvQuoteLeftOpen", "1;\"Иванов\n2;Петров\n", "open.csv"},
+        {"CsvBadUtf8AfterBom",
+         "\xEF\xBB\xBF"
+         "1;\xC0\xC1\n",
+         "bom.csv"},
+        {"CsvNumberTooWide", "12345;Иванов\n", "wide.csv"},
+    };
+}
+
+class FailingLoad : public ListFileTest, public ::testing::WithParamInterface<BadFile> {};
+
+} // namespace
+
+TEST_P(FailingLoad, ShowsTheMessageAndChangesNothing)
+{
+    const BadFile &f = GetParam();
+    const QString path = currentDir.filePath(f.fileName);
+    if (std::string(f.name) != "MissingFile")
+        writeAll(path, f.bytes);
+    writeList(kEight);
+    open();
+    // An edit in progress survives a failed load as well.
+    store.AT2.go(3);
+    store.AT2.edit();
+    store.AT2.setFieldText("FIO", "Правка");
+    const Before b = before();
+    load(path, QFileInfo(path).suffix() == "csv" ? kCsvFilter : kTableFilter);
+    EXPECT_EQ(ui.messages, QStringList{kLoadFailed});
+    EXPECT_TRUE(errors.isEmpty());
+    expectUnchanged(b);
+    EXPECT_EQ(store.AT2.fieldText("FIO"), "Правка");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FailingLoad, ::testing::ValuesIn(badFiles()),
+                         [](const auto &p) { return std::string(p.param.name); });
+
+TEST_F(ListFileTest, LoadingADirectoryOrIntoAClosedListFails)
+{
+    writeList(kEight);
+    open();
+    const Before b = before();
+    load(currentDir.path());
+    expectUnchanged(b);
+    store.AT2.close();
+    writeAll(currentDir.filePath("good.dbf"), dbftest::listFile({"Иванов"}));
+    load(currentDir.filePath("good.dbf"));
+    EXPECT_EQ(ui.messages, (QStringList{kLoadFailed, kLoadFailed}));
+    EXPECT_EQ(readAll(listPath()), b.file);
+}
+
+TEST_F(ListFileTest, ASuccessfulLoadDropsTheRowBeingEdited)
+{
+    writeAll(currentDir.filePath("good.dbf"), dbftest::listFile({"Новый"}));
+    writeList(kEight);
+    open();
+    store.AT2.append();
+    store.AT2.setFieldText("FIO", "Недописанный");
+    load(currentDir.filePath("good.dbf"));
+    EXPECT_EQ(store.AT2.state(), TableState::Browse);
+    EXPECT_EQ(listFileRows(), QStringList{"Новый|1"});
+}
+
+// Every prefix of a good list file, table or CSV, either loads or fails with the message and
+// leaves the list as it was.
+TEST_F(ListFileTest, EveryPrefixOfAGoodFileLoadsOrFailsCleanly)
+{
+    writeList(kEight);
+    open();
+    save(currentDir.filePath("whole.dbf"));
+    save(currentDir.filePath("whole.csv"));
+    for (const QString &name : {QStringLiteral("whole.dbf"), QStringLiteral("whole.csv")}) {
+        const QByteArray whole = readAll(currentDir.filePath(name));
+        const QString cut = currentDir.filePath("cut." + QFileInfo(name).suffix());
+        for (qsizetype n = 0; n <= whole.size(); ++n) {
+            writeAll(cut, whole.left(n));
+            const QByteArray list = readAll(listPath());
+            ui.messages.clear();
+            load(cut);
+            if (!ui.messages.isEmpty()) {
+                ASSERT_EQ(ui.messages, QStringList{kLoadFailed}) << n;
+                ASSERT_EQ(readAll(listPath()), list) << n;
+            }
+            if (ui.messages.isEmpty()) { // a good prefix: put the whole list back
+                writeAll(cut, whole);
+                load(cut);
+            }
+        }
+        EXPECT_EQ(listFileRows().size(), 8);
+    }
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+// ---- failing saves -------------------------------------------------------------------------
+
+TEST_F(ListFileTest, ASaveIntoAReadOnlyFolderSaysSoAndLeavesTheOldFile)
+{
+    QTemporaryDir target;
+    const QString path = target.filePath("save.dbf");
+    writeAll(path, "the old file");
+    QFile::setPermissions(target.path(), QFile::ReadOwner | QFile::ExeOwner);
+    const bool writable = QFile(target.filePath("probe")).open(QIODevice::WriteOnly);
+    if (writable) {
+        QFile::setPermissions(target.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        GTEST_SKIP() << "this user may write into read-only folders";
+    }
+    writeList(kEight);
+    open();
+    save(path);
+    save(target.filePath("save.csv"));
+    QFile::setPermissions(target.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_EQ(ui.messages.size(), 2);
+    EXPECT_TRUE(ui.messages[0].startsWith("Список не сохранён в файл " + path));
+    EXPECT_TRUE(ui.messages[1].contains(target.filePath("save.csv")));
+    EXPECT_EQ(readAll(path), "the old file");
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"save.dbf"});
+}
+
+// The disk fills up half way: the message names the file and the reason, the old file stays
+// whole and nothing is left beside it.
+TEST_F(ListFileTest, ASaveThatFailsHalfWayLeavesTheOldFileWhole)
+{
+    writeList(kEight);
+    open();
+    for (const QString &name : {QStringLiteral("save.dbf"), QStringLiteral("save.csv")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = currentDir.filePath(name);
+        writeAll(path, "the old file");
+        ui.messages.clear();
+        dbf::faults::failWritesAfter(100);
+        save(path);
+        dbf::faults::failWritesAfter(-1);
+        ASSERT_EQ(ui.messages.size(), 1);
+        EXPECT_TRUE(ui.messages[0].startsWith("Список не сохранён в файл " + path + ".\n"));
+        EXPECT_TRUE(ui.messages[0].contains("ошибка записи")) << ui.messages[0].toStdString();
+        EXPECT_EQ(readAll(path), "the old file");
+        EXPECT_EQ(QDir(currentDir.path()).entryList({"save*"}, QDir::Files | QDir::Hidden),
+                  QStringList{name});
+        QFile::remove(path);
+    }
+}
+
+TEST_F(ListFileTest, SavingOverTheListItselfOrWithTheListClosedSaysSo)
+{
+    writeList(kEight);
+    open();
+    const QByteArray list = readAll(listPath());
+    save(listPath());
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages[0].startsWith("Список не сохранён в файл " + listPath()));
+    EXPECT_EQ(readAll(listPath()), list);
+    store.AT2.close();
+    save(currentDir.filePath("closed.dbf"));
+    ASSERT_EQ(ui.messages.size(), 2);
+    EXPECT_FALSE(QFile::exists(currentDir.filePath("closed.dbf")));
+}
+
+// ---- CSV -----------------------------------------------------------------------------------
+
+namespace {
+
+struct CsvCase {
+    const char *name;
+    QByteArray bytes;
+    QStringList expected; // "name|number"
+};
+
+QByteArray cp1251(const QString &text)
+{
+    QStringEncoder enc("windows-1251");
+    return enc.encode(text);
+}
+
+QStringList rowsOf(const std::vector<Participant> &ps)
+{
+    QStringList out;
+    for (const Participant &p : ps)
+        out << p.fio + '|' + (p.place ? QString::number(*p.place) : QString());
+    return out;
+}
+
+class CsvReading : public ::testing::TestWithParam<CsvCase> {};
+
+} // namespace
+
+TEST_P(CsvReading, GivesTheParticipantsOfTheFile)
+{
+    EXPECT_EQ(rowsOf(ListFile::parseCsv(GetParam().bytes)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, CsvReading,
+    ::testing::Values(
+        CsvCase{"SemicolonsHeaderBom",
+                "\xEF\xBB\xBF" + QStringLiteral("№;ФИО\r\n1;Иванов\r\n2;Петров\r\n").toUtf8(),
+                {"Иванов|1", "Петров|2"}},
+        CsvCase{"CommasNoHeader",
+                QStringLiteral("5,Иванов\n7,\"Ли, Цзин\"\n").toUtf8(),
+                {"Иванов|5", "Ли, Цзин|7"}},
+        CsvCase{
+            "TabsIn1251", cp1251(QStringLiteral("№\tФИО\n3\tЁлкин; Пётр\n")), {"Ёлкин; Пётр|3"}},
+        CsvCase{"NameThenNumber",
+                QStringLiteral("ФИО;Номер\nИванов;2\nПетров;1\n").toUtf8(),
+                {"Иванов|2", "Петров|1"}},
+        CsvCase{"OneColumnWithHeader",
+                QStringLiteral("ФИО\nИванов\nПетров, Пётр\n").toUtf8(),
+                {"Иванов|1", "Петров, Пётр|2"}},
+        CsvCase{"OneColumnWithoutHeader",
+                cp1251(QStringLiteral("Иванов\r\nПетров\r\n")),
+                {"Иванов|1", "Петров|2"}},
+        CsvCase{"QuotesBlankLinesPadding",
+                QStringLiteral("№;ФИО;;\n\n1;\"Сидоренко \"\"Младший\"\"\";;\n;;\n2;  Петров  \n"
+                               "3;\"  Отступов\"\n")
+                    .toUtf8(),
+                {"Сидоренко \"Младший\"|1", "Петров|2", "  Отступов|3"}},
+        CsvCase{"BlankNumbersAndNames",
+                QStringLiteral("№;ФИО\n;Иванов\n4;\n").toUtf8(),
+                {"Иванов|", "|4"}},
+        CsvCase{"ALoneRowOfNameAndNumber", QStringLiteral("Иванов;3\n").toUtf8(), {"Иванов|3"}},
+        CsvCase{"HeaderOnly", QStringLiteral("№;ФИО\r\n").toUtf8(), {}},
+        CsvCase{"Empty", QByteArray(), {}},
+        CsvCase{"NamesThatAreNumbers", "1;2\n2;10\n", {"2|1", "10|2"}}),
+    [](const auto &p) { return std::string(p.param.name); });
+
+TEST(CsvReadingErrors, ShapesThatAreNotAListFail)
+{
+    const QByteArray bad[] = {
+        "1;Иванов;лишнее\n",                 // three columns
+        "1;Иванов\nПетров\n",                // a name where a number should be
+        "Иванов;Петров\nСидоров;Ёлкин\n",    // two columns, no numbers
+        "1;\"Иванов\n",                      // a quote left open
+        "1;Иванов\n2;\"Петров\nСидоров\"\n", // a line break inside a name
+    };
+    for (const QByteArray &bytes : bad)
+        EXPECT_THROW(ListFile::parseCsv(bytes), Error) << bytes.toStdString();
+}
+
+// Files saved by LibreOffice Calc from tests/data/list/calc_list.fods and calc_names.fods
+// (make_calc_csv.sh writes them).
+TEST_F(ListFileTest, CsvWrittenByLibreOfficeCalcLoads)
+{
+    const QStringList numbered = {
+        "Иванов Иван Иванович|2", "Петрова; Анна|4", "Сидоренко \"Младший\" Пётр|6",
+        "Ёлкин-Палкин Фёдор|8",   "Ли, Цзин|10",     "Мамедова Гюльнара Рашид кызы|12"};
+    QStringList inOrder;
+    for (int i = 0; i < numbered.size(); ++i)
+        inOrder << numbered[i].section('|', 0, 0) + '|' + QString::number(i + 1);
+    const std::pair<const char *, QStringList> files[] = {
+        {"calc_list_semicolon_utf8.csv", numbered},
+        {"calc_list_comma_1251.csv", numbered},
+        {"calc_list_tab_utf8.csv", numbered},
+        {"calc_names_semicolon_utf8.csv", inOrder},
+    };
+    open();
+    for (const auto &[file, expected] : files) {
+        SCOPED_TRACE(file);
+        load(dataPath(QStringLiteral("list/") + file));
+        EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
+        EXPECT_EQ(listFileRows(), expected);
+    }
+}
+
+// Our own CSV as LibreOffice Calc reads and writes it back: the same list comes home.
+TEST_F(ListFileTest, CsvSurvivesARoundTripThroughLibreOfficeCalc)
+{
+    if (!testsupport::haveProgram("soffice"))
+        GTEST_SKIP() << "soffice is not installed";
+    writeList(Rows{{"Иванов Иван", "1"},
+                   {"Петрова; Анна", "2"},
+                   {"Сидоренко \"Младший\"", "3"},
+                   {"Ли, Цзин", "4"},
+                   {"007", "5"}});
+    open();
+    const QString ours = currentDir.filePath("ours.csv");
+    save(ours);
+    QTemporaryDir profile;
+    QTemporaryDir out;
+    QProcess soffice;
+    soffice.start("soffice",
+                  {"-env:UserInstallation=" + QUrl::fromLocalFile(profile.path()).toString(),
+                   "--headless", "--infilter=Text - txt - csv (StarCalc):59,34,76,1,1/1/2/2",
+                   "--convert-to", "csv:Text - txt - csv (StarCalc):59,34,76", "--outdir",
+                   out.path(), ours});
+    ASSERT_TRUE(soffice.waitForFinished(120000));
+    const QString theirs = out.filePath("ours.csv");
+    ASSERT_TRUE(QFile::exists(theirs)) << soffice.readAllStandardError().toStdString();
+    const QStringList before = listFileRows();
+    ToolButton9Click(store);
+    load(theirs);
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
+    EXPECT_EQ(listFileRows(), before);
+}
