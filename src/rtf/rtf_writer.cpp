@@ -6,7 +6,9 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 namespace lotdraw::rtf {
@@ -33,34 +35,89 @@ void appendNumber(QByteArray &out, const char *word, long long n)
 void appendEscaped(QByteArray &out, QStringView text)
 {
     static const char hex[] = "0123456789abcdef";
+    // Collected in a small buffer: appending byte by byte to a QByteArray costs more than the
+    // escaping itself.
+    char buf[512];
+    size_t n = 0;
+    auto put = [&](const char *s, size_t len) {
+        std::memcpy(buf + n, s, len);
+        n += len;
+    };
     for (qsizetype i = 0; i < text.size(); ++i) {
+        if (n > sizeof(buf) - 32) {
+            out.append(buf, static_cast<qsizetype>(n));
+            n = 0;
+        }
         const char16_t c = text[i].unicode();
         if (c >= 0x20 && c < 0x7F) {
             if (c == '\\' || c == '{' || c == '}')
-                out += '\\';
-            out += static_cast<char>(c);
+                buf[n++] = '\\';
+            buf[n++] = static_cast<char>(c);
         } else if (c == '\t') {
-            out += "\\tab ";
+            put("\\tab ", 5);
         } else if (c == '\n' || c == 0x2028 || c == 0x2029) {
-            out += "\\line ";
+            put("\\line ", 6);
         } else if (c == '\r') {
             if (i + 1 >= text.size() || text[i + 1] != QLatin1Char('\n'))
-                out += "\\line ";
+                put("\\line ", 6);
         } else if (c < 0x20 || c == 0x7F || c == QChar::ObjectReplacementCharacter) {
             // Control characters and embedded objects have no text to write.
         } else {
             // \uN takes a signed 16-bit number; the fallback is for readers without Unicode.
-            appendNumber(out, "\\u", c > 0x7FFF ? static_cast<int>(c) - 0x10000 : c);
+            put("\\u", 2);
+            const int value = c > 0x7FFF ? static_cast<int>(c) - 0x10000 : c;
+            n = static_cast<size_t>(std::to_chars(buf + n, buf + sizeof(buf), value).ptr - buf);
             const unsigned char b = cp1251Byte(c);
             if (b == 0) {
-                out += '?';
+                buf[n++] = '?';
             } else {
-                out += "\\'";
-                out += hex[b >> 4];
-                out += hex[b & 0xF];
+                buf[n++] = '\\';
+                buf[n++] = '\'';
+                buf[n++] = hex[b >> 4];
+                buf[n++] = hex[b & 0xF];
             }
         }
     }
+    out.append(buf, static_cast<qsizetype>(n));
+}
+
+// The number of bytes appendEscaped writes for the text.
+qsizetype escapedSize(QStringView text)
+{
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x20 && c < 0x7F) {
+            n += (c == '\\' || c == '{' || c == '}') ? 2 : 1;
+        } else if (c == '\t') {
+            n += 5;
+        } else if (c == '\n' || c == 0x2028 || c == 0x2029) {
+            n += 6;
+        } else if (c == '\r') {
+            if (i + 1 >= text.size() || text[i + 1] != QLatin1Char('\n'))
+                n += 6;
+        } else if (c < 0x20 || c == 0x7F || c == QChar::ObjectReplacementCharacter) {
+        } else {
+            const int value = c > 0x7FFF ? static_cast<int>(c) - 0x10000 : c;
+            int digits = value < 0 ? 2 : 1;
+            for (int v = value < 0 ? -value : value; v >= 10; v /= 10)
+                ++digits;
+            n += 2 + digits + (cp1251Byte(c) ? 4 : 1);
+        }
+    }
+    return n;
+}
+
+// Whether appendEscaped writes anything for the text.
+bool hasWritableText(QStringView text)
+{
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if ((c >= 0x20 || c == '\t' || c == '\n' || c == '\r') && c != 0x7F &&
+            c != QChar::ObjectReplacementCharacter)
+            return true;
+    }
+    return false;
 }
 
 int halfPoints(const QFont &font)
@@ -202,19 +259,97 @@ QByteArray RtfDocumentWriter::text(const QString &text, const QTextCharFormat &f
     return out;
 }
 
-QByteArray RtfDocumentWriter::body(const QTextDocument &doc)
-{
-    const QFont base = doc.defaultFont();
-    // Every run repeats its whole format after \plain, so a run never depends on what came before
-    // it; the words are computed once per format of the document.
-    std::unordered_map<int, QByteArray> cache;
-    auto runProperties = [&](int formatIndex, const QTextCharFormat &format) -> const QByteArray & {
-        auto it = cache.find(formatIndex);
-        if (it != cache.end())
+namespace {
+
+// Writes the paragraphs of one document for a RtfDocumentWriter. measure() walks the document as
+// write() does, registering fonts and colours in the same order and bounding the size, so that
+// the whole RTF can be written into one buffer of the right size after its header.
+class BodyWriter {
+public:
+    BodyWriter(RtfDocumentWriter &tables, const QTextDocument &doc)
+        : m_tables(tables), m_doc(doc), m_base(doc.defaultFont())
+    {
+    }
+
+    qsizetype measure()
+    {
+        qsizetype size = 0;
+        walk([&](const QByteArray &paragraph) { size += paragraph.size(); },
+             [&](const QByteArray &props, QStringView text) {
+                 size += props.size() + 3 + escapedSize(text);
+             },
+             [&](const QByteArray &mark) { size += mark.size() + 8; });
+        return size;
+    }
+
+    void write(QByteArray &out)
+    {
+        const QByteArray *last = nullptr;
+        walk(
+            [&](const QByteArray &paragraph) {
+                out += paragraph;
+                last = nullptr;
+            },
+            [&](const QByteArray &props, QStringView text) {
+                if (last && *last == props) {
+                    // Formats that differ only in what RTF does not keep make one run.
+                    out.chop(1);
+                } else {
+                    out += '{';
+                    out += props;
+                    out += ' ';
+                }
+                appendEscaped(out, text);
+                out += '}';
+                last = &props;
+            },
+            [&](const QByteArray &mark) {
+                // The paragraph mark carries the block's character format (the height of an
+                // empty line); it joins the last run when they agree.
+                if (last && *last == mark) {
+                    out.chop(1);
+                } else {
+                    out += '{';
+                    out += mark;
+                }
+                out += "\\par}\n";
+            });
+    }
+
+private:
+    template <typename Paragraph, typename Run, typename Mark>
+    void walk(Paragraph &&paragraph, Run &&run, Mark &&mark)
+    {
+        for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
+            paragraph(paragraphProperties(block.blockFormat(), m_doc));
+            const QString text = block.text();
+            const int blockStart = block.position();
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (!fragment.isValid())
+                    continue;
+                const QStringView part =
+                    QStringView(text).mid(fragment.position() - blockStart, fragment.length());
+                if (!hasWritableText(part))
+                    continue; // not even its font goes into the table
+                run(properties(fragment.charFormatIndex(), [&] { return fragment.charFormat(); }),
+                    part);
+            }
+            mark(properties(block.charFormatIndex(), [&] { return block.charFormat(); }));
+        }
+    }
+
+    // Every run repeats its whole format after \plain, so a run never depends on what came
+    // before it; the words are computed once per format of the document.
+    template <typename Format> const QByteArray &properties(int formatIndex, Format &&format)
+    {
+        auto it = m_cache.find(formatIndex);
+        if (it != m_cache.end())
             return it->second;
-        const QFont font = format.font().resolve(base);
+        const QTextCharFormat f = format();
+        const QFont font = f.font().resolve(m_base);
         QByteArray out = "\\plain";
-        appendNumber(out, "\\f", fontIndex(font.family()));
+        appendNumber(out, "\\f", m_tables.fontIndex(font.family()));
         appendNumber(out, "\\fs", halfPoints(font));
         if (font.bold())
             out += "\\b";
@@ -224,50 +359,23 @@ QByteArray RtfDocumentWriter::body(const QTextDocument &doc)
             out += "\\ul";
         if (font.strikeOut())
             out += "\\strike";
-        if (hasForeground(format))
-            appendNumber(out, "\\cf", colorIndex(format.foreground().color()));
-        return cache.emplace(formatIndex, std::move(out)).first->second;
-    };
-
-    QByteArray out;
-    QByteArray text;
-    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-        out += paragraphProperties(block.blockFormat(), doc);
-        const QByteArray *last = nullptr;
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid())
-                continue;
-            text.clear();
-            appendEscaped(text, fragment.text());
-            if (text.isEmpty())
-                continue; // nothing of it can be written, not even its font
-            const QByteArray &props =
-                runProperties(fragment.charFormatIndex(), fragment.charFormat());
-            if (last && *last == props) {
-                // Formats that differ only in what RTF does not keep make one run.
-                out.chop(1);
-            } else {
-                out += '{';
-                out += props;
-                out += ' ';
-            }
-            out += text;
-            out += '}';
-            last = &props;
-        }
-        // The paragraph mark carries the block's character format (the height of an empty line);
-        // it joins the last run when they agree.
-        const QByteArray &mark = runProperties(block.charFormatIndex(), block.charFormat());
-        if (last && *last == mark) {
-            out.chop(1);
-            out += "\\par}\n";
-        } else {
-            out += '{';
-            out += mark;
-            out += "\\par}\n";
-        }
+        if (hasForeground(f))
+            appendNumber(out, "\\cf", m_tables.colorIndex(f.foreground().color()));
+        return m_cache.emplace(formatIndex, std::move(out)).first->second;
     }
+
+    RtfDocumentWriter &m_tables;
+    const QTextDocument &m_doc;
+    const QFont m_base;
+    std::unordered_map<int, QByteArray> m_cache;
+};
+
+} // namespace
+
+QByteArray RtfDocumentWriter::body(const QTextDocument &doc)
+{
+    QByteArray out;
+    BodyWriter(*this, doc).write(out);
     return out;
 }
 
@@ -276,8 +384,13 @@ QByteArray writeRtf(const QTextDocument &doc)
     RtfDocumentWriter writer;
     // Font 0 (\deff0) is the document's default font.
     writer.fontIndex(doc.defaultFont().family());
-    const QByteArray body = writer.body(doc);
-    return writer.header() + body + "}\n";
+    BodyWriter body(writer, doc);
+    const qsizetype size = body.measure();
+    QByteArray out = writer.header();
+    out.reserve(out.size() + size + 2);
+    body.write(out);
+    out += "}\n";
+    return out;
 }
 
 } // namespace lotdraw::rtf
