@@ -16,8 +16,8 @@ namespace lotdraw::rtf {
 // True when the bytes begin (after any whitespace) with the RTF signature "{\rtf".
 bool isRtf(const QByteArray &data);
 
-// Replaces the whole content of `doc` with the RTF in `data`. Never throws and never fails on
-// malformed input: whatever can be read is kept.
+// Replaces the whole content of `doc` with the RTF in `data`, leaving it unmodified and without
+// undo history. Never throws and never fails on malformed input: whatever can be read is kept.
 void readRtf(const QByteArray &data, QTextDocument &doc);
 
 // The whole content of `doc` as RTF. The same document always gives the same bytes.

@@ -54,6 +54,7 @@ void loadFile(const QString &fileName, QTextDocument &doc)
     doc.setUndoRedoEnabled(false);
     doc.setPlainText(text);
     doc.setUndoRedoEnabled(undo);
+    doc.setModified(false);
 }
 
 void saveFile(const QString &fileName, const QTextDocument &doc)

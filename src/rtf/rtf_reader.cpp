@@ -955,6 +955,7 @@ void readRtf(const QByteArray &data, QTextDocument &doc)
     doc.clear();
     Reader(data, doc).read();
     doc.setUndoRedoEnabled(undo);
+    doc.setModified(false);
 }
 
 } // namespace lotdraw::rtf

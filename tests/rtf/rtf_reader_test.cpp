@@ -3,6 +3,7 @@
 #include "test_support.h"
 
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ const ReaderCase kReaderCases[] = {
     {"ZeroFormsTurnOff", R"({\rtf1\b\i\ul\strike a\b0\i0\ul0\strike0 b})", "<b i u s>a</>b"},
     {"UnderlineNotFromUlnoneOrUlc", R"({\rtf1\ul a\ulnone b\ulc1 c\uld d\ul0 e})",
      "<u>a</>bc<u>d</>e"},
-    {"FontSize", R"({\rtf1\fs20 a\fs b})", "<fs=10>a</>b"},
+    {"FontSize", R"({\rtf1\fs20 a\fs b\fs40 c\fs0 d})", "<fs=10>a</>b<fs=20>c</>d"},
     {"PlainResetsCharacterFormat", R"({\rtf1\b\i\fs40 a\plain b})", "<b i fs=20>a</>b"},
     {"HiddenTextSkipped", R"({\rtf1 a{\v hidden}b\v c\v0 d})", "abd"},
 
@@ -179,8 +180,14 @@ TEST(RtfReader, ReplacesTheWholeDocument)
 {
     QTextDocument doc;
     doc.setPlainText(QStringLiteral("old\ntext"));
+    QTextCursor(&doc).insertText(QStringLiteral("typed "));
+    ASSERT_TRUE(doc.isUndoAvailable());
     readRtf("{\\rtf1 new}", doc);
     EXPECT_EQ(describe(doc), "new");
+    // A loaded text is the file's: nothing to undo into the old one, nothing to save.
+    EXPECT_FALSE(doc.isUndoAvailable());
+    EXPECT_FALSE(doc.isModified());
+    EXPECT_TRUE(doc.isUndoRedoEnabled());
     readRtf("not rtf at all", doc);
     EXPECT_EQ(doc.blockCount(), 1);
     EXPECT_EQ(doc.toPlainText(), QString());
