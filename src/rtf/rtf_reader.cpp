@@ -124,29 +124,20 @@ enum class Kw {
     Sa,
     Cell,
     Row,
-    // special characters
-    Emdash,
-    Endash,
-    Bullet,
-    Lquote,
-    Rquote,
-    Ldblquote,
-    Rdblquote,
-    Emspace,
-    Enspace,
-    Qmspace,
-    Zwj,
-    Zwnj,
-    Ltrmark,
-    Rtlmark,
-    Zwbo,
-    Zwnbo
+    // a character of its own (\emdash, \lquote, ...)
+    Symbol
 };
 
-const std::unordered_map<std::string_view, Kw> &keywords()
+struct Keyword {
+    Kw kw;
+    char16_t symbol = 0; // the character of a Kw::Symbol
+};
+
+const std::unordered_map<std::string_view, Keyword> &keywords()
 {
-    static const std::unordered_map<std::string_view, Kw> map = [] {
-        std::unordered_map<std::string_view, Kw> m = {
+    static const std::unordered_map<std::string_view, Keyword> map = [] {
+        std::unordered_map<std::string_view, Keyword> m;
+        const std::pair<std::string_view, Kw> words[] = {
             {"ansi", Kw::Ansi},
             {"mac", Kw::Mac},
             {"pc", Kw::Pc},
@@ -192,28 +183,22 @@ const std::unordered_map<std::string_view, Kw> &keywords()
             {"nestcell", Kw::Cell},
             {"row", Kw::Row},
             {"nestrow", Kw::Row},
-            {"emdash", Kw::Emdash},
-            {"endash", Kw::Endash},
-            {"bullet", Kw::Bullet},
-            {"lquote", Kw::Lquote},
-            {"rquote", Kw::Rquote},
-            {"ldblquote", Kw::Ldblquote},
-            {"rdblquote", Kw::Rdblquote},
-            {"emspace", Kw::Emspace},
-            {"enspace", Kw::Enspace},
-            {"qmspace", Kw::Qmspace},
-            {"zwj", Kw::Zwj},
-            {"zwnj", Kw::Zwnj},
-            {"ltrmark", Kw::Ltrmark},
-            {"rtlmark", Kw::Rtlmark},
-            {"zwbo", Kw::Zwbo},
-            {"zwnbo", Kw::Zwnbo},
         };
+        for (const auto &[word, kw] : words)
+            m.emplace(word, Keyword{kw});
+        const std::pair<std::string_view, char16_t> symbols[] = {
+            {"emdash", 0x2014},  {"endash", 0x2013},    {"bullet", 0x2022},    {"lquote", 0x2018},
+            {"rquote", 0x2019},  {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"emspace", 0x2003},
+            {"enspace", 0x2002}, {"qmspace", 0x2005},   {"zwj", 0x200D},       {"zwnj", 0x200C},
+            {"ltrmark", 0x200E}, {"rtlmark", 0x200F},   {"zwbo", 0x200B},      {"zwnbo", 0xFEFF},
+        };
+        for (const auto &[word, c] : symbols)
+            m.emplace(word, Keyword{Kw::Symbol, c});
         // The underline styles all turn underlining on; \ulc (its colour) and \ulnone do not.
         for (std::string_view w :
              {"uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash", "ulth", "ulthd",
               "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw", "ulwave"})
-            m.emplace(w, Kw::Underline);
+            m.emplace(w, Keyword{Kw::Underline});
         // Destinations whose text is not part of the document.
         for (std::string_view w :
              {"stylesheet",   "info",      "header",   "headerl",    "headerr",
@@ -226,7 +211,7 @@ const std::unordered_map<std::string_view, Kw> &keywords()
               "template",     "bkmkstart", "bkmkend",  "author",     "operator",
               "title",        "subject",   "keywords", "comment",    "doccomm",
               "private"})
-            m.emplace(w, Kw::SkipDest);
+            m.emplace(w, Keyword{Kw::SkipDest});
         return m;
     }();
     return map;
@@ -609,7 +594,7 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
     State &s = state();
     const bool on = !hasParam || param != 0;
     auto clampTwips = [&](int lo) { return std::clamp(param, lo, kMaxTwips); };
-    switch (it->second) {
+    switch (it->second.kw) {
     case Kw::Ansi:
         m_ansiCpg = 1252;
         break;
@@ -755,53 +740,8 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
     case Kw::Sa:
         s.para.sa = clampTwips(0);
         break;
-    case Kw::Emdash:
-        textChar(0x2014);
-        break;
-    case Kw::Endash:
-        textChar(0x2013);
-        break;
-    case Kw::Bullet:
-        textChar(0x2022);
-        break;
-    case Kw::Lquote:
-        textChar(0x2018);
-        break;
-    case Kw::Rquote:
-        textChar(0x2019);
-        break;
-    case Kw::Ldblquote:
-        textChar(0x201C);
-        break;
-    case Kw::Rdblquote:
-        textChar(0x201D);
-        break;
-    case Kw::Emspace:
-        textChar(0x2003);
-        break;
-    case Kw::Enspace:
-        textChar(0x2002);
-        break;
-    case Kw::Qmspace:
-        textChar(0x2005);
-        break;
-    case Kw::Zwj:
-        textChar(0x200D);
-        break;
-    case Kw::Zwnj:
-        textChar(0x200C);
-        break;
-    case Kw::Ltrmark:
-        textChar(0x200E);
-        break;
-    case Kw::Rtlmark:
-        textChar(0x200F);
-        break;
-    case Kw::Zwbo:
-        textChar(0x200B);
-        break;
-    case Kw::Zwnbo:
-        textChar(0xFEFF);
+    case Kw::Symbol:
+        textChar(it->second.symbol);
         break;
     }
 }
@@ -930,7 +870,8 @@ void Reader::read()
     }
 
     // A last paragraph without \par still counts; the mark of a final \par does not start one.
-    if (!m_runs.empty())
+    flushBytes();
+    if (std::any_of(m_runs.begin(), m_runs.end(), [](const Run &r) { return !r.text.isEmpty(); }))
         emitParagraph(m_lastTextPara, m_runs.back().ch);
     else if (m_blocks == 0)
         emitParagraph(state().para, state().ch);

@@ -123,6 +123,7 @@ const ReaderCase kReaderCases[] = {
     {"Paragraphs", R"({\rtf1 a\par b\par})", "a\nb"},
     {"LastParagraphWithoutPar", R"({\rtf1 a\par b})", "a\nb"},
     {"EmptyLastParagraph", R"({\rtf1 a\par\par})", "a\n"},
+    {"NothingAfterLastPar", R"({\rtf1 a\par\'01{\v b}})", "a"},
     {"EmptyDocument", R"({\rtf1})", ""},
     {"LineAndTab", R"({\rtf1 a\line b\tab c})", "a↵b\tc"},
     {"PardResets", R"({\rtf1\qc a\par b\par\pard c\par})", "|qc|a\n|qc|b\nc"},
