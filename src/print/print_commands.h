@@ -1,0 +1,46 @@
+#pragma once
+
+#include "report/report.h"
+#include "store/store.h"
+#include "store/ui.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace lotdraw::print {
+
+// The template for a sheet of this many places: "rep4.frf", "rep8.frf", "rep16.frf" or
+// "rep32.frf" for 4, 8, 16 or 32, "rep16.frf" for any other count. A bare name: it is looked up in
+// the current directory.
+QString templateFor(int recordCount);
+
+// The print command. Counts the sheet's places into PlaceCount, loads the template for that count
+// from the current directory, prepares the report once, shows the modal preview and, once it is
+// closed, runs the store cycle.
+//
+// A missing template changes nothing: the report prepares the template it held (with today's
+// values), or, when none was ever loaded, has no pages and opens nothing. A file the engine cannot
+// read shows the engine's box and the command goes on with what the report held. A value that
+// cannot be calculated shows the engine's box and no preview opens. The store cycle runs in all
+// these cases. A template that exists but cannot be read throws lotdraw::Error
+// "Cannot open file <name>" before anything is prepared, and the store stays open without a cycle.
+// Errors of the store cycle are thrown.
+void ToolButton10Click(store::Store &store, store::Ui &ui, report::Report &report);
+
+// The report's values, for Report::setValueHandler.
+//
+// "F" followed by a label of the next one or two characters (further characters are ignored):
+// the label read as a number x with the syntax of the default locale (QLocale()); when the sheet
+// has at least x records, record x cut to a whole number becomes the sheet's current record (a
+// pending edit of a place is written first) and the value is the label, ": " and its name; when
+// the sheet has fewer records, is closed, or x is below 1, a single blank. A label that does not
+// read as a number throws lotdraw::Error "'<label>' is not a valid floating point value".
+//
+// "N1": the header text, every line followed by CR LF, a last empty line left out, so that an
+// empty editor gives an empty (but valid) text. Paragraph ends and the line breaks typed inside a
+// paragraph (Shift+Enter) end a line; the editor's wrapping of long lines does not.
+//
+// Names are compared exactly, letter case included; any other name leaves `value` untouched.
+void frReport1GetValue(store::Store &store, const QString &name, QVariant &value);
+
+} // namespace lotdraw::print
