@@ -87,6 +87,18 @@ bool numberOrBlank(const QByteArray &cell)
     return cell.isEmpty() || wholeNumber(cell).has_value();
 }
 
+// A header cell over the numbers (the bytes are the same in UTF-8 and code page 1251 for all but
+// "№", which is looked for in both).
+bool isNumberHeader(const QByteArray &cell)
+{
+    static const QByteArray names[] = {"\xE2\x84\x96", "\xB9", "N", "No", "Nr", "#", "PLACE"};
+    for (const QByteArray &name : names) {
+        if (cell.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 // Rows of number and name, either way round, with an optional header row above them. Nothing
 // when the rows are not of that shape.
 std::optional<std::vector<std::array<QByteArray, 2>>> numberedRows(const Rows &rows)
@@ -103,9 +115,9 @@ std::optional<std::vector<std::array<QByteArray, 2>>> numberedRows(const Rows &r
         return size_t(c) < rows[r].size() ? rows[r][size_t(c)] : QByteArray();
     };
     // The number column holds numbers (or blanks) below the first row, and at least one number
-    // unless the first row is all there is.
+    // unless the first row is all there is or names the column.
     auto numbersIn = [&](int c) {
-        bool any = rows.size() == 1;
+        bool any = rows.size() == 1 || isNumberHeader(cell(0, c));
         for (size_t r = 1; r < rows.size(); ++r) {
             if (!numberOrBlank(cell(r, c)))
                 return false;
