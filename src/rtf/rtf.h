@@ -40,12 +40,17 @@ public:
     // Paragraphs of `doc` as RTF (\pard ... \par groups), adding its fonts and colours to the
     // tables.
     QByteArray body(const QTextDocument &doc);
-    // One run of text in the given character format, as a group.
+    // The same with `paragraphWords` (say a frame position and shading) written after every \pard:
+    // safer than searching the output, where "\pard" may also stand in escaped text.
+    QByteArray body(const QTextDocument &doc, const QByteArray &paragraphWords);
+    // One run of text in the given character format, as a group. Only the properties the format
+    // sets are written; the rest follow the surrounding text.
     QByteArray text(const QString &text, const QTextCharFormat &format);
     int fontIndex(const QString &family);
     int colorIndex(const QColor &color); // 1 and up; 0 is the automatic colour
     // "{\rtf1\ansi\ansicpg1251\deff0{\fonttbl...}{\colortbl...}" without the closing brace: to be
-    // written before the bodies; the caller closes the document with "}".
+    // written before the bodies, so made after all of them; the caller closes the document with
+    // "}".
     QByteArray header() const;
     // Text escaped for RTF: \, {, } escaped, non-ASCII as \uN with a code page 1251 fallback.
     static QByteArray escape(const QString &text);

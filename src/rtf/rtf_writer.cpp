@@ -142,9 +142,10 @@ QByteArray alignmentWord(Qt::Alignment alignment)
     return {};
 }
 
-QByteArray paragraphProperties(const QTextBlockFormat &format, const QTextDocument &doc)
+QByteArray paragraphProperties(const QTextBlockFormat &format, const QTextDocument &doc,
+                               const QByteArray &extra)
 {
-    QByteArray out = "\\pard";
+    QByteArray out = "\\pard" + extra;
     out += alignmentWord(format.alignment());
     const int li = twips(format.leftMargin() + format.indent() * doc.indentWidth());
     const int ri = twips(format.rightMargin());
@@ -266,8 +267,9 @@ namespace {
 // the whole RTF can be written into one buffer of the right size after its header.
 class BodyWriter {
 public:
-    BodyWriter(RtfDocumentWriter &tables, const QTextDocument &doc)
-        : m_tables(tables), m_doc(doc), m_base(doc.defaultFont())
+    BodyWriter(RtfDocumentWriter &tables, const QTextDocument &doc,
+               const QByteArray &paragraphWords = {})
+        : m_tables(tables), m_doc(doc), m_base(doc.defaultFont()), m_paragraphWords(paragraphWords)
     {
     }
 
@@ -321,7 +323,7 @@ private:
     void walk(Paragraph &&paragraph, Run &&run, Mark &&mark)
     {
         for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next()) {
-            paragraph(paragraphProperties(block.blockFormat(), m_doc));
+            paragraph(paragraphProperties(block.blockFormat(), m_doc, m_paragraphWords));
             const QString text = block.text();
             const int blockStart = block.position();
             for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -367,6 +369,7 @@ private:
     RtfDocumentWriter &m_tables;
     const QTextDocument &m_doc;
     const QFont m_base;
+    const QByteArray m_paragraphWords;
     std::unordered_map<int, QByteArray> m_cache;
 };
 
@@ -374,8 +377,13 @@ private:
 
 QByteArray RtfDocumentWriter::body(const QTextDocument &doc)
 {
+    return body(doc, QByteArray());
+}
+
+QByteArray RtfDocumentWriter::body(const QTextDocument &doc, const QByteArray &paragraphWords)
+{
     QByteArray out;
-    BodyWriter(*this, doc).write(out);
+    BodyWriter(*this, doc, paragraphWords).write(out);
     return out;
 }
 

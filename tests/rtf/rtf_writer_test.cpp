@@ -230,6 +230,16 @@ TEST(RtfDocumentWriter, SharesOneFontAndColourTable)
         << rtf.constData();
 }
 
+TEST(RtfDocumentWriter, ParagraphWordsFollowEveryPard)
+{
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("\\pard in the text\nsecond"));
+    RtfDocumentWriter writer;
+    const QByteArray body = writer.body(doc, "\\posx100");
+    EXPECT_EQ(body.count("\\pard\\posx100"), 2) << body.constData();
+    EXPECT_TRUE(body.contains(" \\\\pard in the text")) << body.constData();
+}
+
 TEST(RtfDocumentWriter, TextWritesOnlyWhatTheFormatSets)
 {
     RtfDocumentWriter writer;
