@@ -1,0 +1,123 @@
+// The draw: 32 participants into a 32-place sheet with its store cycle, against 100,000
+// participants into a 32-place sheet, which stops at "Участников больше чем свободных мест!"
+// after the 32nd and then cycles the store. The stop ends the work: the second should cost no
+// more than a few times the first. Prints the ratio at the end.
+#include "common/error.h"
+#include "dbf/dbf_io.h"
+#include "draw/draw_commands.h"
+#include "draw/random.h"
+#include "store/store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+using namespace lotdraw;
+
+namespace {
+
+class BenchUi : public store::Ui {
+public:
+    int messages = 0;
+    void showMessage(const QString &) override { ++messages; }
+    std::optional<FileAnswer> askFile(const FileRequest &) override { return std::nullopt; }
+};
+
+// A program folder with a list of `participants` and the store open on it.
+struct World {
+    QTemporaryDir dir;
+    QTextDocument header;
+    store::Store store{header};
+    BenchUi ui;
+
+    explicit World(int participants)
+    {
+        QDir::setCurrent(dir.path()); // the header text is written here
+        const std::vector<dbf::FieldDescriptor> fields = {{"FIO", 'C', 35, 0, 0},
+                                                          {"PLACE", 'N', 4, 0, 0}};
+        dbf::createTableFile(dir.filePath("sort.dbf"), fields);
+        dbf::createTableFile(dir.filePath("name.dbf"), fields);
+        store.setExecutableDirForTesting(dir.path());
+        store.AT1.onNewRecord = [this](dbf::DbfTable &) { draw::AT1NewRecord(store); };
+        store.AT1.beforeDelete = [this](dbf::DbfTable &) { draw::AT1BeforeDelete(store); };
+        store::OpenStore(store, ui);
+        std::vector<std::vector<dbf::FieldValue>> rows;
+        rows.reserve(size_t(participants));
+        for (int i = 0; i < participants; ++i) {
+            rows.push_back({{QStringLiteral("Участник %1").arg(i), std::nullopt},
+                            {QString(), i < 9999 ? std::optional<int>(i + 1) : std::nullopt}});
+        }
+        store.AT2.replaceRecords(rows);
+    }
+};
+
+void drawInto32(benchmark::State &state, int participants)
+{
+    World w(participants);
+    draw::SeedRandomForTesting(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        draw::BuildSheet(w.store, w.ui, 32);
+        w.ui.messages = 0;
+        state.ResumeTiming();
+        draw::ToolButton4Click(w.store, w.ui);
+    }
+    const bool stopped = w.ui.messages == 1;
+    if (stopped != (participants > 32))
+        state.SkipWithError("the draw did not end as it should");
+    state.counters["participants"] = participants;
+}
+
+void BM_Draw32Into32(benchmark::State &state)
+{
+    drawInto32(state, 32);
+}
+
+void BM_Draw100000Into32(benchmark::State &state)
+{
+    drawInto32(state, 100000);
+}
+
+BENCHMARK(BM_Draw32Into32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Draw100000Into32)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> times;
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (!run.error_occurred)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto small = reporter.times.find("BM_Draw32Into32/real_time");
+    const auto large = reporter.times.find("BM_Draw100000Into32/real_time");
+    if (small != reporter.times.end() && large != reporter.times.end() && small->second > 0) {
+        std::printf("\ndraw of 32 into 32 with its store cycle: %.2f ms\n"
+                    "draw of 100000 into 32, stopping at the message: %.2f ms\n"
+                    "ratio %.2f\n",
+                    small->second, large->second, large->second / small->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
