@@ -1,0 +1,159 @@
+#pragma once
+
+// The store and the report as the window holds them, for the print tests: a program folder with
+// both tables, a current directory of its own for the header text and the templates, the report's
+// values wired to frReport1GetValue, and scripted windows for the store and for the report.
+
+#include "dbf/table_snapshot.h"
+#include "dbf_builder.h"
+#include "print/print_commands.h"
+#include "report/report.h"
+#include "rtf/rtf.h"
+#include "scripted_report_ui.h"
+#include "scripted_ui.h"
+#include "store/store.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+
+namespace printtest {
+
+// "Место 1" .. "Место n": a sheet whose every place says which it is.
+inline QStringList namedPlaces(int n)
+{
+    QStringList names;
+    for (int k = 1; k <= n; ++k)
+        names << QStringLiteral("Место %1").arg(k);
+    return names;
+}
+
+// A template of one page holding one text object with this text.
+inline QByteArray templateFile(const QString &text)
+{
+    QString escaped = text.toHtmlEscaped();
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<lotdraw-template version=\"1\">\n"
+                          "  <page>\n"
+                          "    <text name=\"Memo1\" x=\"0\" y=\"0\" width=\"190\" height=\"100\">"
+                          "%1</text>\n"
+                          "  </page>\n"
+                          "</lotdraw-template>\n")
+        .arg(escaped)
+        .toUtf8();
+}
+
+// The plain text of every object of every prepared page, joined by "|".
+inline QString preparedText(const lotdraw::report::Report &report)
+{
+    QStringList parts;
+    for (const auto &page : report.preparedPages())
+        for (const auto &object : page.objects) {
+            const QString text = lotdraw::report::objectText(object);
+            if (!text.isEmpty())
+                parts << text;
+        }
+    return parts.join(QLatin1Char('|'));
+}
+
+// What the preview showed, and the state of the store while it was open.
+struct Shown {
+    QString text;
+    int placeCount = -1;
+    int sheetRecord = -1;
+    bool headerFileExisted = false;
+};
+
+class PrintTest : public ::testing::Test {
+public:
+    QTemporaryDir programDir;
+    QTemporaryDir currentDir;
+    QString savedCurrent = QDir::currentPath();
+    QTextDocument header;
+    lotdraw::store::Store store{header};
+    ScriptedUi ui;
+    ScriptedReportUi reportUi;
+    lotdraw::report::Report report;
+    std::vector<Shown> shown; // one per preview
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(programDir.isValid() && currentDir.isValid());
+        writeSheet(namedPlaces(8));
+        testsupport::writeAll(programDir.filePath("name.dbf"), dbftest::listFile({}));
+        store.setExecutableDirForTesting(programDir.path());
+        QDir::setCurrent(currentDir.path());
+        report.setUi(&reportUi);
+        report.setValueHandler([this](const QString &name, QVariant &value) {
+            lotdraw::print::frReport1GetValue(store, name, value);
+        });
+        reportUi.onPreview = [this](lotdraw::report::ReportPreview &) {
+            shown.push_back({preparedText(report), store.PlaceCount, store.AT1.recNo(),
+                             QFileInfo::exists(headerPath())});
+        };
+    }
+
+    void TearDown() override
+    {
+        store.AT1.close();
+        store.AT2.close();
+        QDir::setCurrent(savedCurrent);
+    }
+
+    QString sheetPath() const { return programDir.filePath("sort.dbf"); }
+    QString headerPath() const { return currentDir.filePath("Header.rtf"); }
+
+    // Only while the store is closed: the sheet file is held exclusively while it is open.
+    void writeSheet(const QStringList &names)
+    {
+        testsupport::writeAll(sheetPath(), dbftest::listFile(names));
+    }
+    void writeTemplate(const QString &name, const QString &text)
+    {
+        testsupport::writeAll(currentDir.filePath(name), templateFile(text));
+    }
+
+    // What the window does when it first takes the focus.
+    void open()
+    {
+        lotdraw::store::OpenStore(store, ui);
+        ASSERT_TRUE(store.AT1.active() && store.AT2.active())
+            << ui.messages.join('\n').toStdString();
+    }
+
+    // Rebuilds the sheet from outside, between commands.
+    void replaceSheet(const QStringList &names)
+    {
+        lotdraw::store::CloseStore(store);
+        writeSheet(names);
+        open();
+    }
+
+    void print() { lotdraw::print::ToolButton10Click(store, ui, report); }
+
+    // The header text as the file "Header.rtf" holds it.
+    QString savedHeader() const
+    {
+        QTextDocument saved;
+        lotdraw::rtf::loadFile(headerPath(), saved);
+        return saved.toPlainText();
+    }
+
+    // The names that the sheet's file on the disk holds, in record order.
+    QStringList sheetFileNames() const
+    {
+        const auto snapshot = lotdraw::dbf::TableSnapshot::read(sheetPath());
+        QStringList names;
+        for (int r = 0; r < snapshot.rowCount(); ++r)
+            names << snapshot.text(r, snapshot.fieldIndex(lotdraw::store::kFio));
+        return names;
+    }
+};
+
+} // namespace printtest
