@@ -305,6 +305,18 @@ TEST_F(DrawTest, OnlyRowsTheOperatorChangedAreWrittenBeforeTheDraw)
     EXPECT_TRUE(ui.messages.isEmpty());
 }
 
+TEST_F(DrawTest, ANameBeingTypedIntoAPlaceIsKeptAndTheDrawPassesIt)
+{
+    writeList(QStringList{"А"});
+    open();
+    store.AT1.go(2);
+    store.AT1.edit();
+    store.AT1.setFieldText("FIO", "Вписываю");
+    SeedRandomForTesting(seedGiving({2}, 4));
+    ASSERT_TRUE(click([&] { ToolButton4Click(store, ui); }));
+    EXPECT_EQ(sheetFileRows(), placed({"", "Вписываю", "А", ""}));
+}
+
 TEST_F(DrawTest, ASheetWithoutPlacesEndsTheDrawSilentlyWithoutACycle)
 {
     writeSheet({});
