@@ -1,13 +1,28 @@
+#include "app/main_form.h"
+#include "app/window_ui.h"
+#include "draw/random.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QMessageBox>
+#include <exception>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Жеребьевка"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Жеребьевка участников"));
-    window.resize(721, 498);
-    window.show();
-    return app.exec();
+    // Every run draws differently: the generator starts from the system's entropy.
+    lotdraw::draw::SeedRandomFromEntropy();
+    lotdraw::app::WidgetUi ui;
+    try {
+        lotdraw::app::TMainForm form(ui);
+        ui.setParent(&form);
+        form.show();
+        form.activateWindow(); // the store opens when the window first takes the focus
+        app.exec();
+        ui.setParent(nullptr);
+    } catch (const std::exception &e) {
+        const auto *error = dynamic_cast<const lotdraw::Error *>(&e);
+        ui.showError(error ? error->message() : QString::fromLocal8Bit(e.what()));
+    }
+    return 0;
 }

@@ -220,6 +220,13 @@ DataGrid::DataGrid(dbf::DbfTable &table, std::vector<GridColumn> columns, QWidge
     syncFromTable();
 }
 
+DataGrid::~DataGrid()
+{
+    // The focus moves on while the widget goes; the grid must not hear of it by then.
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(&table(), nullptr, this, nullptr);
+}
+
 QLineEdit *DataGrid::cellEditor() const
 {
     return m_editor;
@@ -281,7 +288,9 @@ void DataGrid::dropEditor()
     m_editor = nullptr;
     if (focused)
         setFocus(Qt::OtherFocusReason);
-    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    // The view may have let the editor go already (its rows went first).
+    if (editor->isVisible())
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void DataGrid::refreshEditor()
@@ -504,9 +513,12 @@ void DataGrid::moveUp()
         dbf::DbfTable &t = table();
         if (!t.active())
             return;
-        if (t.state() == dbf::TableState::Insert && !t.modified())
+        if (t.state() == dbf::TableState::Insert && !t.modified()) {
             t.cancel();
-        else if (t.recordCount() > 0)
+            return;
+        }
+        t.checkBrowseMode(); // a changed row is written first (a new one goes to the end)
+        if (t.recordCount() > 0)
             t.skip(-1);
     });
 }
@@ -523,8 +535,8 @@ void DataGrid::moveDown()
                 t.cancel();
             return;
         }
-        if (t.recordCount() > 0)
-            t.skip(1);
+        t.checkBrowseMode();
+        t.skip(1);
         if (t.eof())
             t.append();
     });

@@ -30,6 +30,7 @@ class DataGrid : public QTableView {
     Q_OBJECT
 public:
     DataGrid(dbf::DbfTable &table, std::vector<GridColumn> columns, QWidget *parent = nullptr);
+    ~DataGrid() override;
 
     TableModel *tableModel() const { return m_model; }
     dbf::DbfTable &table() const { return m_model->table(); }

@@ -195,9 +195,13 @@ TEST_F(GridTest, CtrlDeleteDeletesWithoutAskingAndTheListRenumbers)
     EXPECT_EQ(table.rowCount(), 0);
     key(Qt::Key_Delete, Qt::ControlModifier); // nothing on an empty list
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-    // Typing into the empty list begins its first row.
+    // Typing into the empty list begins its first row; Down writes it and begins the next.
     type("Новиков");
     EXPECT_EQ(rows(), QStringList{"1:Новиков"});
+    key(Qt::Key_Down);
+    type("Орлов");
+    key(Qt::Key_Up);
+    EXPECT_EQ(fileRows(), (QStringList{"1:Новиков", "2:Орлов"}));
 }
 
 TEST_F(GridTest, LeavingTheGridDropsAnUntouchedNewRowAndKeepsTyping)

@@ -1,0 +1,483 @@
+#include "app/main_form.h"
+
+#include "app/svg_icon.h"
+#include "common/guard.h"
+#include "draw/draw_commands.h"
+#include "grid/data_grid.h"
+#include "grid/db_navigator.h"
+#include "list/list_commands.h"
+#include "print/print_commands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace lotdraw::app {
+
+namespace {
+
+// The window was laid out for an 8-point font of 13-pixel lines; it grows with the font.
+constexpr qreal kDesignLineHeight = 13.0;
+
+const char *const kHintProperty = "lotdrawHint";
+
+void setHint(QWidget *w, const QString &hint)
+{
+    w->setProperty(kHintProperty, hint);
+    w->setToolTip(hint);
+}
+
+QFont boldFont(const QFont &base, int points)
+{
+    QFont f = base;
+    f.setBold(true);
+    if (points > 0)
+        f.setPointSizeF(std::max(qreal(points), base.pointSizeF() * 10.0 / 8.0));
+    return f;
+}
+
+} // namespace
+
+QString aboutText()
+{
+    return QStringLiteral(
+        "Жеребьевка участников соревнований — программа команды lotdraw, v.1.0.2");
+}
+
+TMainForm::TMainForm(WindowUi &ui, report::ReportUi *reportUi, QWidget *parent)
+    : QMainWindow(parent), m_ui(ui), m_store(m_header)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    frReport1.setUi(reportUi);
+    frReport1.setParentWidget(this);
+    m_scale = std::max<qreal>(1.0, fontMetrics().height() / kDesignLineHeight);
+    buildWindow();
+    FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    // The grids and the navigator follow the tables of the store; they go first.
+    removeEventFilter(this);
+    qApp->removeEventFilter(this);
+    delete centralWidget();
+    delete ToolBar1;
+}
+
+int TMainForm::px(int designPixels) const
+{
+    return qRound(designPixels * m_scale);
+}
+
+// ---- building the window --------------------------------------------------------------------
+
+QToolButton *TMainForm::addToolButton(const QString &name, const QString &icon, const QString &hint,
+                                      void (TMainForm::*handler)())
+{
+    auto *button = new QToolButton(ToolBar1);
+    button->setObjectName(name);
+    button->setIcon(svgIcon(QStringLiteral(":/icons/%1.svg").arg(icon)));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setFixedHeight(px(25));
+    button->setMinimumWidth(px(23));
+    setHint(button, hint);
+    connect(button, &QToolButton::clicked, this, handler);
+    ToolBar1->addWidget(button)->setObjectName(name + QStringLiteral("Action"));
+    return button;
+}
+
+QAction *TMainForm::addSeparator(const QString &name)
+{
+    QAction *separator = ToolBar1->addSeparator();
+    separator->setObjectName(name);
+    return separator;
+}
+
+void TMainForm::buildWindow()
+{
+    setWindowTitle(QStringLiteral("Жеребьевка участников"));
+    setWindowIcon(svgIcon(QStringLiteral(":/icons/lotdraw.svg")));
+
+    StatusLine = new QStatusBar(this);
+    StatusLine->setObjectName(QStringLiteral("StatusLine"));
+    StatusLine->setSizeGripEnabled(true);
+    StatusLine->setFixedHeight(px(23));
+    m_statusLabel = new QLabel(StatusLine);
+    m_statusLabel->setObjectName(QStringLiteral("StatusLineText"));
+    StatusLine->addWidget(m_statusLabel, 1);
+    setStatusBar(StatusLine);
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->toggleViewAction()->setEnabled(false);
+    ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
+    ToolBar1->setIconSize(QSize(px(16), px(16)));
+    ToolBar1->setFixedHeight(px(29));
+    addToolBar(Qt::TopToolBarArea, ToolBar1);
+
+    ToolButton1 = addSeparator(QStringLiteral("ToolButton1"));
+    ToolButton2 = addToolButton(QStringLiteral("ToolButton2"), QStringLiteral("exit"),
+                                QStringLiteral("Выход..."), &TMainForm::ToolButton2Click);
+    ToolButton14 = addSeparator(QStringLiteral("ToolButton14"));
+    ToolButton15 = addToolButton(QStringLiteral("ToolButton15"), QStringLiteral("save"),
+                                 QStringLiteral("Сохранить список жеребьевки..."),
+                                 &TMainForm::ToolButton15Click);
+    ToolButton16 = addToolButton(QStringLiteral("ToolButton16"), QStringLiteral("load"),
+                                 QStringLiteral("Загрузить список жеребьевки..."),
+                                 &TMainForm::ToolButton16Click);
+    ToolButton3 = addSeparator(QStringLiteral("ToolButton3"));
+    ToolButton4 = addToolButton(QStringLiteral("ToolButton4"), QStringLiteral("draw"),
+                                QStringLiteral("Жеребьевка..."), &TMainForm::ToolButton4Click);
+    ToolButton5 = addToolButton(QStringLiteral("ToolButton5"), QStringLiteral("random"),
+                                QStringLiteral("Случайное..."), &TMainForm::ToolButton5Click);
+    ToolButton13 = addToolButton(QStringLiteral("ToolButton13"), QStringLiteral("places4"),
+                                 QStringLiteral("4 участника..."), &TMainForm::ToolButton13Click);
+    ToolButton12 = addToolButton(QStringLiteral("ToolButton12"), QStringLiteral("places8"),
+                                 QStringLiteral("8 участников..."), &TMainForm::ToolButton12Click);
+    ToolButton6 = addToolButton(QStringLiteral("ToolButton6"), QStringLiteral("places16"),
+                                QStringLiteral("16 участников..."), &TMainForm::ToolButton6Click);
+    ToolButton7 = addToolButton(QStringLiteral("ToolButton7"), QStringLiteral("places32"),
+                                QStringLiteral("32 участника..."), &TMainForm::ToolButton7Click);
+    // Built in, not offered: hidden buttons take no room on the bar.
+    for (QToolButton *hidden : {ToolButton6, ToolButton7}) {
+        for (QAction *a : ToolBar1->actions()) {
+            if (ToolBar1->widgetForAction(a) == hidden)
+                a->setVisible(false);
+        }
+    }
+    ToolButton8 = addSeparator(QStringLiteral("ToolButton8"));
+    ToolButton10 = addToolButton(QStringLiteral("ToolButton10"), QStringLiteral("print"),
+                                 QStringLiteral("Печать..."), &TMainForm::ToolButton10Click);
+    ToolButton11 = addToolButton(QStringLiteral("ToolButton11"), QStringLiteral("about"),
+                                 QStringLiteral("?"), &TMainForm::ToolButton11Click);
+
+    DBNavigator1 = new grid::DbNavigator(m_store.AT2, ToolBar1);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    DBNavigator1->setFixedSize(px(234), px(25));
+    DBNavigator1->setConfirmDelete(
+        [this] { return m_ui.confirm(QStringLiteral("Delete record?")); });
+    struct NavButton {
+        grid::DbNavigator::Button button;
+        const char *icon;
+        const char *hint;
+    };
+    const NavButton navButtons[] = {
+        {grid::DbNavigator::First, "nav-first", "Первая..."},
+        {grid::DbNavigator::Prior, "nav-prior", "Предыдущая..."},
+        {grid::DbNavigator::Next, "nav-next", "Следующая..."},
+        {grid::DbNavigator::Last, "nav-last", "Последняя..."},
+        {grid::DbNavigator::Insert, "nav-insert", "Вставить..."},
+        {grid::DbNavigator::Delete, "nav-delete", "Удалить..."},
+        {grid::DbNavigator::Edit, "nav-edit", "Редактировать..."},
+        {grid::DbNavigator::Post, "nav-post", "Записать..."},
+        {grid::DbNavigator::Cancel, "nav-cancel", "Отменить..."},
+    };
+    for (const NavButton &n : navButtons) {
+        QToolButton *b = DBNavigator1->button(n.button);
+        b->setIcon(svgIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(n.icon))));
+        b->setIconSize(QSize(px(16), px(16)));
+        setHint(b, QString::fromUtf8(n.hint));
+    }
+    ToolBar1->addWidget(DBNavigator1)->setObjectName(QStringLiteral("DBNavigator1Action"));
+    ToolButton9 = addToolButton(QStringLiteral("ToolButton9"), QStringLiteral("clear"),
+                                QStringLiteral("Очистить все..."), &TMainForm::ToolButton9Click);
+
+    // The band under the tool bar and the panel with both grids.
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("ClientArea"));
+    setCentralWidget(central);
+
+    Label1 = new QLabel(QStringLiteral("Список для жеребьевки"), central);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(boldFont(font(), 10));
+    Label1->adjustSize();
+
+    RichEdit1 = new QTextEdit(central);
+    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+    RichEdit1->setDocument(&m_header);
+    RichEdit1->setAcceptRichText(true);
+    RichEdit1->setTabChangesFocus(true);
+
+    Panel1 = new QFrame(central);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setLineWidth(2);
+
+    const QColor navy(0, 0, 128);
+    RxDBGrid2 = new grid::DataGrid(
+        m_store.AT2,
+        {{store::kPlace, QStringLiteral("№"), false, false, QColor(Qt::black), 0},
+         {store::kFio, QStringLiteral("ФИО"), false, true, navy, 202}},
+        Panel1);
+    RxDBGrid2->setObjectName(QStringLiteral("RxDBGrid2"));
+    setHint(RxDBGrid2, QStringLiteral("Список для жеребьевки"));
+
+    RxDBGrid1 = new grid::DataGrid(m_store.AT1,
+                                   {{store::kPlace, QStringLiteral("Место"), true, true, navy, 0},
+                                    {store::kFio, QStringLiteral("ФИО"), false, true, QColor(), 0}},
+                                   Panel1);
+    RxDBGrid1->setObjectName(QStringLiteral("RxDBGrid1"));
+    setHint(RxDBGrid1, QStringLiteral("Пуля"));
+    for (grid::DataGrid *g : {RxDBGrid1, RxDBGrid2}) {
+        g->setColumnWidth(0, px(44));
+        g->setMessageSink([this](const QString &m) { m_ui.showMessage(m); });
+    }
+    RxDBGrid1->horizontalHeader()->setStretchLastSection(true);
+
+    SpeedButton1 = new QToolButton(Panel1);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setText(QStringLiteral("<-->"));
+    SpeedButton1->setFont(boldFont(font(), 10));
+    SpeedButton1->setAutoRaise(true);
+    SpeedButton1->setFocusPolicy(Qt::NoFocus);
+    connect(SpeedButton1, &QToolButton::clicked, this, &TMainForm::SpeedButton1Click);
+
+    // Tab goes from the sheet to the list to the header editor.
+    setTabOrder(RxDBGrid1, RxDBGrid2);
+    setTabOrder(RxDBGrid2, RichEdit1);
+
+    // The tables' events and the report's values.
+    m_store.AT1.onNewRecord = [this](dbf::DbfTable &) { AT1NewRecord(); };
+    m_store.AT1.beforeDelete = [this](dbf::DbfTable &) { AT1BeforeDelete(); };
+    m_store.AT2.onNewRecord = [this](dbf::DbfTable &) { AT2NewRecord(); };
+    m_store.AT2.afterDelete = [this](dbf::DbfTable &) { AT2AfterDelete(); };
+    frReport1.setValueHandler(
+        [this](const QString &name, QVariant &value) { frReport1GetValue(name, value); });
+
+    // The size at start, centred on the desktop: a client area of 721 by 498.
+    resize(px(721), px(498));
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    layOut();
+}
+
+void TMainForm::layOut()
+{
+    QWidget *central = centralWidget();
+    if (!central)
+        return;
+    // Positions in the band count from the top of the client area, above the tool bar.
+    const int bar = ToolBar1->height();
+    Label1->move(px(2), px(33) - bar);
+    RichEdit1->setGeometry(px(229), px(32) - bar, px(385), px(49));
+    const int panelHeight = px(387);
+    Panel1->setGeometry(0, std::max(0, central->height() - panelHeight), central->width(),
+                        panelHeight);
+    const QRect inside = Panel1->contentsRect();
+    RxDBGrid2->setGeometry(inside.left(), inside.top(), px(343), inside.height());
+    RxDBGrid1->setGeometry(inside.right() + 1 - px(319), inside.top(), px(319), inside.height());
+    SpeedButton1->setGeometry(px(352), px(136), px(41), px(22));
+}
+
+void TMainForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    layOut();
+}
+
+// ---- hints ------------------------------------------------------------------------------------
+
+QString TMainForm::hintAt(QWidget *widget) const
+{
+    for (QWidget *w = widget; w; w = w->parentWidget()) {
+        const QString hint = w->property(kHintProperty).toString();
+        if (!hint.isEmpty())
+            return hint;
+        if (w == this)
+            break;
+    }
+    return QString();
+}
+
+QString TMainForm::statusText() const
+{
+    return m_statusLabel->text();
+}
+
+void TMainForm::setCurrentHint(const QString &hint)
+{
+    if (hint != m_hint) {
+        m_hint = hint;
+        ShowHint();
+    }
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // The hint is that of the control under the mouse, or of the nearest one holding it: Enter
+    // comes for each control the mouse goes into, Leave for each it goes out of, back into its
+    // parent.
+    if ((event->type() == QEvent::Enter || event->type() == QEvent::Leave) &&
+        watched->isWidgetType()) {
+        auto *w = static_cast<QWidget *>(watched);
+        if (w->window() == this) {
+            if (event->type() == QEvent::Enter)
+                setCurrentHint(hintAt(w));
+            else
+                setCurrentHint(w == this ? QString() : hintAt(w->parentWidget()));
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- events -----------------------------------------------------------------------------------
+
+bool TMainForm::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && !m_activated) {
+        // The store opens when the window first takes the focus; later activations (back from
+        // a box, a dialog or another program) leave it as it is.
+        m_activated = true;
+        const bool result = QMainWindow::event(event);
+        RxDBGrid1->setFocus(Qt::ActiveWindowFocusReason);
+        FormActivate();
+        return result;
+    }
+    return QMainWindow::event(event);
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    bool closed = false;
+    runGuarded([&] {
+        FormClose();
+        closed = true;
+    });
+    // A store that could not be closed keeps the window open; the operator may try again.
+    if (closed)
+        event->accept();
+    else
+        event->ignore();
+}
+
+// ---- handlers ---------------------------------------------------------------------------------
+
+void TMainForm::FormCreate()
+{
+    qApp->installEventFilter(this);
+    setErrorReporter([this](const QString &message) { m_ui.showError(message); });
+}
+
+void TMainForm::ShowHint()
+{
+    m_statusLabel->setText(m_hint);
+}
+
+void TMainForm::ToolButton2Click()
+{
+    runGuarded([&] {
+        close();
+        store::CloseStore(m_store);
+    });
+}
+
+void TMainForm::FormActivate()
+{
+    runGuarded([&] { store::OpenStore(m_store, m_ui); });
+}
+
+void TMainForm::FormClose()
+{
+    store::CloseStore(m_store);
+}
+
+void TMainForm::AT1NewRecord()
+{
+    draw::AT1NewRecord(m_store);
+}
+
+void TMainForm::AT1BeforeDelete()
+{
+    draw::AT1BeforeDelete(m_store);
+}
+
+void TMainForm::ToolButton4Click()
+{
+    runGuarded([&] { draw::ToolButton4Click(m_store, m_ui); });
+}
+
+void TMainForm::ToolButton5Click()
+{
+    runGuarded([&] { draw::ToolButton5Click(m_store, m_ui); });
+}
+
+void TMainForm::ToolButton6Click()
+{
+    runGuarded([&] { draw::ToolButton6Click(m_store, m_ui); });
+}
+
+void TMainForm::ToolButton7Click()
+{
+    runGuarded([&] { draw::ToolButton7Click(m_store, m_ui); });
+}
+
+void TMainForm::AT2AfterDelete()
+{
+    list::AT2AfterDelete(m_store);
+}
+
+void TMainForm::ToolButton9Click()
+{
+    runGuarded([&] { list::ToolButton9Click(m_store); });
+}
+
+void TMainForm::AT2NewRecord()
+{
+    list::AT2NewRecord(m_store);
+}
+
+void TMainForm::ToolButton10Click()
+{
+    runGuarded([&] { print::ToolButton10Click(m_store, m_ui, frReport1); });
+}
+
+void TMainForm::frReport1GetValue(const QString &name, QVariant &value)
+{
+    print::frReport1GetValue(m_store, name, value);
+}
+
+void TMainForm::ToolButton11Click()
+{
+    runGuarded([&] { m_ui.showMessage(aboutText()); });
+}
+
+void TMainForm::ToolButton12Click()
+{
+    runGuarded([&] { draw::ToolButton12Click(m_store, m_ui); });
+}
+
+void TMainForm::SpeedButton1Click()
+{
+    runGuarded([&] { draw::SpeedButton1Click(m_store); });
+}
+
+void TMainForm::ToolButton13Click()
+{
+    runGuarded([&] { draw::ToolButton13Click(m_store, m_ui); });
+}
+
+void TMainForm::ToolButton15Click()
+{
+    runGuarded([&] { list::ToolButton15Click(m_store, m_ui); });
+}
+
+void TMainForm::ToolButton16Click()
+{
+    runGuarded([&] { list::ToolButton16Click(m_store, m_ui); });
+}
+
+} // namespace lotdraw::app

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "app/window_ui.h"
+#include "report/report.h"
+#include "store/store.h"
+
+#include <QMainWindow>
+#include <QTextDocument>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QStatusBar;
+class QTextEdit;
+class QToolBar;
+class QToolButton;
+
+namespace lotdraw::grid {
+class DataGrid;
+class DbNavigator;
+} // namespace lotdraw::grid
+
+namespace lotdraw::report {
+class ReportUi;
+}
+
+namespace lotdraw::app {
+
+// The one window of the program. Its components carry the system's names (also as object
+// names), and each handler is a thin slot that runs its command inside the one guard: the silent
+// cancellation is swallowed, every other error goes to the default error box.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // `ui` shows the boxes and dialogs; `reportUi` the report's windows (nullptr: the real ones).
+    explicit TMainForm(WindowUi &ui, report::ReportUi *reportUi = nullptr,
+                       QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    store::Store &store() { return m_store; }
+    WindowUi &ui() { return m_ui; }
+    // The text the status line shows: the current hint.
+    QString statusText() const;
+    // The hint of the control at a point of the window, or of the nearest one holding it.
+    QString hintAt(QWidget *widget) const;
+
+    // Components, in the order the window declares them.
+    QStatusBar *StatusLine = nullptr;
+    QFrame *Panel1 = nullptr;
+    QToolBar *ToolBar1 = nullptr;
+    QAction *ToolButton1 = nullptr;
+    QToolButton *ToolButton2 = nullptr;
+    QAction *ToolButton3 = nullptr;
+    QToolButton *ToolButton4 = nullptr;
+    grid::DataGrid *RxDBGrid1 = nullptr;
+    QToolButton *ToolButton5 = nullptr;
+    QToolButton *ToolButton6 = nullptr;
+    QToolButton *ToolButton7 = nullptr;
+    grid::DataGrid *RxDBGrid2 = nullptr;
+    QAction *ToolButton8 = nullptr;
+    grid::DbNavigator *DBNavigator1 = nullptr;
+    QToolButton *ToolButton9 = nullptr;
+    report::Report frReport1;
+    QToolButton *ToolButton10 = nullptr;
+    QLabel *Label1 = nullptr;
+    QTextEdit *RichEdit1 = nullptr;
+    QToolButton *ToolButton11 = nullptr;
+    QToolButton *ToolButton12 = nullptr;
+    QToolButton *SpeedButton1 = nullptr;
+    QToolButton *ToolButton13 = nullptr;
+    QAction *ToolButton14 = nullptr;
+    QToolButton *ToolButton15 = nullptr;
+    QToolButton *ToolButton16 = nullptr;
+
+    // Handlers.
+    void FormCreate();
+    void ShowHint();
+    void ToolButton2Click();
+    void FormActivate();
+    void FormClose();
+    void AT1NewRecord();
+    void AT1BeforeDelete();
+    void ToolButton4Click();
+    void ToolButton5Click();
+    void ToolButton6Click();
+    void ToolButton7Click();
+    void AT2AfterDelete();
+    void ToolButton9Click();
+    void AT2NewRecord();
+    void ToolButton10Click();
+    void frReport1GetValue(const QString &name, QVariant &value);
+    void ToolButton11Click();
+    void ToolButton12Click();
+    void SpeedButton1Click();
+    void ToolButton13Click();
+    void ToolButton15Click();
+    void ToolButton16Click();
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    int px(int designPixels) const;
+    QToolButton *addToolButton(const QString &name, const QString &icon, const QString &hint,
+                               void (TMainForm::*handler)());
+    QAction *addSeparator(const QString &name);
+    void buildWindow();
+    void layOut();
+    void setCurrentHint(const QString &hint);
+
+    WindowUi &m_ui;
+    QTextDocument m_header;
+    store::Store m_store;
+    QWidget *m_band = nullptr;
+    QLabel *m_statusLabel = nullptr;
+    QString m_hint;
+    qreal m_scale = 1.0;
+    bool m_activated = false;
+};
+
+// The one line of the about box.
+QString aboutText();
+
+} // namespace lotdraw::app

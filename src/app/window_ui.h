@@ -1,0 +1,39 @@
+#pragma once
+
+#include "store/ui.h"
+
+class QWidget;
+
+namespace lotdraw::app {
+
+// Everything the window shows in boxes and dialogs: the system's own message box and file dialogs
+// (store::Ui), the default error box and the navigator's delete question. Tests give a scripted
+// one.
+class WindowUi : public store::Ui {
+public:
+    // The default error box: error icon, caption "Жеребьевка", the message, OK.
+    virtual void showError(const QString &message) = 0;
+    // The platform's confirmation before a delete: true on OK.
+    virtual bool confirm(const QString &question) = 0;
+};
+
+// The message as the default error box shows it: a full stop added unless the message already
+// ends in one or in a character that sorts before it, and line breaks for carriage returns.
+QString errorBoxText(const QString &message);
+
+// The real boxes and Qt's file dialogs, over `parent`.
+class WidgetUi : public WindowUi {
+public:
+    explicit WidgetUi(QWidget *parent = nullptr) : m_parent(parent) {}
+    void setParent(QWidget *parent) { m_parent = parent; }
+
+    void showMessage(const QString &text) override;
+    std::optional<FileAnswer> askFile(const FileRequest &request) override;
+    void showError(const QString &message) override;
+    bool confirm(const QString &question) override;
+
+private:
+    QWidget *m_parent;
+};
+
+} // namespace lotdraw::app
