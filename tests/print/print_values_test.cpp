@@ -259,6 +259,15 @@ TEST_P(HeaderValue, IsThePlainTextLineByLine)
 INSTANTIATE_TEST_SUITE_P(Texts, HeaderValue, ::testing::ValuesIn(headerCases),
                          [](const auto &p) { return std::string(p.param.test); });
 
+TEST_F(Values, AHeaderFileFromWordPadGivesItsLinesSoftBreaksIncluded)
+{
+    ASSERT_TRUE(QFile::copy(testsupport::dataPath("print/header_wordpad.rtf"), headerPath()));
+    open();
+    QVariant value;
+    frReport1GetValue(store, QStringLiteral("N1"), value);
+    EXPECT_EQ(value.toString(), QStringLiteral("Первенство города\r\nпо шахматам\r\nГруппа А\r\n"));
+}
+
 TEST_F(Values, TheHeaderIsWhatTheEditorHoldsNowNotWhatWasSaved)
 {
     header.setPlainText(QStringLiteral("Старый"));
