@@ -8,18 +8,18 @@ Build the programs first, for instance:
     cmake --preset release && cmake --build --preset release --target rtf_generate rtf_bench
 
 Prints the times and the ratios: ours/unrtf for loading 1 MB (goal: below 1), and 10 MB/1 MB for
-loading and for writing (goal: at most 11).
+loading and for writing (goal: at most 11). Each time is the best of several runs, the runs of the
+different measurements interleaved, so that other work on the machine disturbs the ratios least.
 """
 import json
 import os
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
-RUNS = 5
+RUNS = 7
 
 
 def main():
@@ -46,20 +46,22 @@ def main():
                 subprocess.run(["unrtf", "--html", small], check=True,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 times.append((time.perf_counter() - start) * 1000)
-            unrtf = statistics.median(times)
+            unrtf = min(times)
 
         out = subprocess.run([bench, small, large, f"--benchmark_repetitions={RUNS}",
-                              "--benchmark_report_aggregates_only=true",
+                              "--benchmark_enable_random_interleaving=true",
+                              "--benchmark_min_time=1",
                               "--benchmark_format=json"],
                              check=True, env=env, capture_output=True, text=True).stdout
         ours = {}
         for b in json.loads(out)["benchmarks"]:
-            if b.get("aggregate_name") == "median":
+            if b.get("run_type") == "iteration":
                 assert b["time_unit"] == "ms"
-                ours[b["run_name"].split("/real_time")[0]] = b["real_time"]
+                name = b["run_name"].split("/real_time")[0]
+                ours[name] = min(ours.get(name, float("inf")), b["real_time"])
 
         size = lambda p: os.path.getsize(p) / 1e6
-        print(f"documents: {size(small):.2f} MB and {size(large):.2f} MB, median of {RUNS} runs")
+        print(f"documents: {size(small):.2f} MB and {size(large):.2f} MB, best of {RUNS} runs")
         print(f"  load  1 MB: {ours['Load/doc1mb.rtf']:8.1f} ms")
         print(f"  load 10 MB: {ours['Load/doc10mb.rtf']:8.1f} ms")
         print(f"  write  1 MB: {ours['Write/doc1mb.rtf']:7.1f} ms")
