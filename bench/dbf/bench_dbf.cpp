@@ -7,6 +7,7 @@
 #include "dbf/dbf_io.h"
 #include "dbf/dbf_table.h"
 #include "dbf/table_snapshot.h"
+#include "sample_list.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -137,22 +138,7 @@ BENCHMARK(BM_ReadAll)->Unit(benchmark::kMillisecond);
 
 int makeTable(const char *path, int records)
 {
-    const QString names[] = {QStringLiteral("Иванов Иван Иванович"), QStringLiteral("Петрова Анна"),
-                             QStringLiteral("Сидоренко-Ёлкин Пётр"), QStringLiteral("Ли Цзин")};
-    std::vector<std::vector<FieldValue>> rows;
-    rows.reserve(size_t(records));
-    for (int i = 0; i < records; ++i) {
-        rows.push_back({{names[i % 4] + QStringLiteral(" %1").arg(i), std::nullopt},
-                        {QString(), i < 9999 ? std::optional<int>(i + 1) : std::nullopt}});
-    }
-    const QString file = QString::fromLocal8Bit(path);
-    createTableFile(file, {{"FIO", 'C', 35, 0, 0}, {"PLACE", 'N', 4, 0, 0}});
-    DbfTable t;
-    bind(t);
-    t.setTableName(file);
-    t.setExclusive(true);
-    t.open();
-    t.replaceRecords(rows);
+    writeSampleList(QString::fromLocal8Bit(path), records);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "dbf/dbf_io.h"
 #include "draw/draw_commands.h"
 #include "draw/random.h"
+#include "sample_list.h"
 #include "store/store.h"
 
 #include <QDir>
@@ -39,21 +40,13 @@ struct World {
     explicit World(int participants)
     {
         QDir::setCurrent(dir.path()); // the header text is written here
-        const std::vector<dbf::FieldDescriptor> fields = {{"FIO", 'C', 35, 0, 0},
-                                                          {"PLACE", 'N', 4, 0, 0}};
-        dbf::createTableFile(dir.filePath("sort.dbf"), fields);
-        dbf::createTableFile(dir.filePath("name.dbf"), fields);
+        dbf::createTableFile(dir.filePath("sort.dbf"),
+                             {{"FIO", 'C', 35, 0, 0}, {"PLACE", 'N', 4, 0, 0}});
+        writeSampleList(dir.filePath("name.dbf"), participants);
         store.setExecutableDirForTesting(dir.path());
         store.AT1.onNewRecord = [this](dbf::DbfTable &) { draw::AT1NewRecord(store); };
         store.AT1.beforeDelete = [this](dbf::DbfTable &) { draw::AT1BeforeDelete(store); };
         store::OpenStore(store, ui);
-        std::vector<std::vector<dbf::FieldValue>> rows;
-        rows.reserve(size_t(participants));
-        for (int i = 0; i < participants; ++i) {
-            rows.push_back({{QStringLiteral("Участник %1").arg(i), std::nullopt},
-                            {QString(), i < 9999 ? std::optional<int>(i + 1) : std::nullopt}});
-        }
-        store.AT2.replaceRecords(rows);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "common/error.h"
 #include "dbf/dbf_io.h"
 #include "list/list_commands.h"
+#include "sample_list.h"
 #include "store/store.h"
 
 #include <QDir>
@@ -56,22 +57,7 @@ World *g_world = nullptr;
 
 void makeList(const QString &path)
 {
-    const QString names[] = {QStringLiteral("Иванов Иван Иванович"), QStringLiteral("Петрова Анна"),
-                             QStringLiteral("Сидоренко-Ёлкин Пётр"), QStringLiteral("Ли, Цзин")};
-    std::vector<std::vector<dbf::FieldValue>> rows;
-    rows.reserve(kParticipants);
-    for (int i = 0; i < kParticipants; ++i) {
-        rows.push_back({{names[i % 4] + QStringLiteral(" %1").arg(i), std::nullopt},
-                        {QString(), i < 9999 ? std::optional<int>(i + 1) : std::nullopt}});
-    }
-    dbf::createTableFile(path, {{"FIO", 'C', 35, 0, 0}, {"PLACE", 'N', 4, 0, 0}});
-    dbf::DbfTable t;
-    t.addField({store::kFio, dbf::FieldKind::String, 35, false});
-    t.addField({store::kPlace, dbf::FieldKind::SmallInt, 0, true});
-    t.setTableName(path);
-    t.setExclusive(true);
-    t.open();
-    t.replaceRecords(rows);
+    writeSampleList(path, kParticipants);
 }
 
 void copyWithCp(benchmark::State &state, const QString &source)

@@ -261,6 +261,43 @@ QString ByteDecoder::decode(const char *bytes, int size) const
     return out;
 }
 
+Cp866::Cp866() : m_decoder("IBM866"), m_held(65536, 0), m_byte(65536, '?')
+{
+    for (int b = 0; b < 256; ++b) {
+        const char16_t c = m_decoder.at(quint8(b));
+        if (c == u'\uFFFD')
+            continue;
+        m_held[c] = 1;
+        m_byte[c] = char(b);
+    }
+}
+
+const Cp866 &Cp866::instance()
+{
+    static const Cp866 codec;
+    return codec;
+}
+
+QByteArray Cp866::encode(QStringView text) const
+{
+    QByteArray out(text.size(), Qt::Uninitialized);
+    encodeInto(text, out.data());
+    return out;
+}
+
+void Cp866::encodeInto(QStringView text, char *out) const
+{
+    for (const QChar c : text)
+        *out++ = m_byte[c.unicode()];
+}
+
+QString ByteDecoder::decodeField(const char *bytes, int size) const
+{
+    while (size > 0 && (bytes[size - 1] == ' ' || bytes[size - 1] == '\0'))
+        --size;
+    return decode(bytes, size);
+}
+
 TableHeader makeHeader(const std::vector<FieldDescriptor> &fields)
 {
     TableHeader h;

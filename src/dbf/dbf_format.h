@@ -80,9 +80,33 @@ class ByteDecoder {
 public:
     explicit ByteDecoder(const QByteArray &codePage);
     QString decode(const char *bytes, int size) const;
+    // The text of a stored field: without the blanks (and NULs) that pad it on the right.
+    QString decodeField(const char *bytes, int size) const;
+    char16_t at(quint8 byte) const { return m_map[byte]; }
 
 private:
     char16_t m_map[256];
+};
+
+// Code page 866 both ways, by tables filled from Qt's decoder: a character can be stored exactly
+// when some byte decodes to it.
+class Cp866 {
+public:
+    static const Cp866 &instance();
+    QString decodeField(const char *bytes, int size) const
+    {
+        return m_decoder.decodeField(bytes, size);
+    }
+    bool holds(char16_t c) const { return m_held[c] != 0; }
+    // The bytes of a text made only of characters the code page holds.
+    QByteArray encode(QStringView text) const;
+    void encodeInto(QStringView text, char *out) const;
+
+private:
+    Cp866();
+    ByteDecoder m_decoder;
+    std::vector<quint8> m_held;
+    std::vector<char> m_byte;
 };
 
 // A new header for a table of the given fields, version 0x03, code page 866.

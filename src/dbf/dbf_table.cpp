@@ -6,37 +6,38 @@
 
 #include <QFileInfo>
 #include <QSignalBlocker>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QUuid>
 #include <algorithm>
+#include <charconv>
 
 namespace lotdraw::dbf {
 
 namespace {
 
-const ByteDecoder &decoder866()
-{
-    static const ByteDecoder decoder("IBM866");
-    return decoder;
-}
-
-QStringEncoder &encoder866()
-{
-    thread_local QStringEncoder encoder("IBM866");
-    return encoder;
-}
-
-QByteArray encode866(const QString &text)
-{
-    QStringEncoder &e = encoder866();
-    e.resetState();
-    return e.encode(text);
-}
-
 [[noreturn]] void outOfBounds()
 {
     throw Error(QStringLiteral("Translate error. Value out of bounds"));
+}
+
+// Puts a value into its field's bytes as the file stores them: text padded with blanks, numbers
+// right-aligned, no value as blanks. A number that does not fit fails.
+void storeValue(char *at, const FieldDescriptor &d, FieldKind kind, const FieldValue &v)
+{
+    if (kind == FieldKind::String) {
+        const QStringView text = QStringView(v.text).left(d.width);
+        Cp866::instance().encodeInto(text, at);
+        std::fill(at + text.size(), at + d.width, ' ');
+    } else if (v.number) {
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, *v.number).ptr;
+        const int n = int(end - digits);
+        if (n > d.width)
+            outOfBounds();
+        std::fill(at, at + d.width - n, ' ');
+        std::copy(digits, end, at + d.width - n);
+    } else {
+        std::fill(at, at + d.width, ' ');
+    }
 }
 
 // A numeric field as the tables read it: blanks are no value; anything that is not a whole
@@ -67,15 +68,6 @@ std::optional<int> parseNumber(const char *bytes, int width)
     if (value < -32768 || value > 32767)
         return 0;
     return int(value);
-}
-
-QString trimRight(QString text)
-{
-    qsizetype n = text.size();
-    while (n > 0 && (text[n - 1] == QLatin1Char(' ') || text[n - 1] == QChar(0)))
-        --n;
-    text.truncate(n);
-    return text;
 }
 
 QString closedTableMessage()
@@ -457,23 +449,10 @@ QByteArray DbfTable::encodedBuffer() const
 {
     QByteArray out = m_buffer;
     for (size_t i = 0; i < m_bound.size(); ++i) {
-        if (!m_pending[i].set)
-            continue;
-        const FieldDescriptor &d = m_header.fields[size_t(m_fileField[i])];
-        const FieldValue &v = m_pending[i].value;
-        QByteArray bytes;
-        if (m_bound[i].kind == FieldKind::String) {
-            bytes = encode866(v.text).left(d.width);
-            bytes.append(QByteArray(d.width - bytes.size(), ' '));
-        } else if (v.number) {
-            bytes = QByteArray::number(*v.number);
-            if (bytes.size() > d.width)
-                outOfBounds();
-            bytes.prepend(QByteArray(d.width - bytes.size(), ' '));
-        } else {
-            bytes = QByteArray(d.width, ' ');
+        if (m_pending[i].set) {
+            const FieldDescriptor &d = m_header.fields[size_t(m_fileField[i])];
+            storeValue(out.data() + d.offset, d, m_bound[i].kind, m_pending[i].value);
         }
-        std::copy(bytes.begin(), bytes.end(), out.begin() + d.offset);
     }
     return out;
 }
@@ -627,10 +606,6 @@ void DbfTable::rewriteFile(const QByteArray &records, quint32 count)
     m_header.recordCount = count;
     m_header.language = kLanguageCp866;
     dropCache();
-    // Keep what was just written instead of reading it again.
-    const qint64 blockBytes = qint64(m_recordsPerBlock) * m_header.recordLength;
-    for (size_t b = 0; b < m_blocks.size(); ++b)
-        m_blocks[b] = records.mid(qint64(b) * blockBytes, blockBytes);
 }
 
 void DbfTable::pack()
@@ -708,41 +683,35 @@ void DbfTable::packAndRenumber(const QString &field)
         outOfBounds();
 }
 
-void DbfTable::replaceRecords(const std::vector<std::vector<FieldValue>> &rows)
+void DbfTable::replaceRecords(const std::vector<FieldValue> &values)
 {
     checkExclusive();
+    const size_t fields = std::max<size_t>(1, m_bound.size());
+    if (values.size() % fields != 0)
+        throw Error(QStringLiteral("Each record needs a value for every field"));
+    const size_t count = values.size() / fields;
     const int len = m_header.recordLength;
-    QByteArray records;
-    records.reserve(qint64(rows.size()) * len);
-    for (const auto &row : rows) {
-        QByteArray rec(len, ' ');
-        for (size_t i = 0; i < m_bound.size() && i < row.size(); ++i) {
+    QByteArray records(qint64(count) * len, ' ');
+    char *rec = records.data();
+    for (size_t at = 0; at < values.size(); at += fields) {
+        for (size_t i = 0; i < m_bound.size(); ++i) {
             const FieldDescriptor &d = m_header.fields[size_t(m_fileField[i])];
-            QByteArray bytes;
+            const FieldValue &v = values[at + i];
             if (m_bound[i].kind == FieldKind::String) {
-                if (row[i].text.size() > d.width)
+                if (v.text.size() > d.width)
                     outOfBounds();
-                checkStorable(row[i].text);
-                bytes = encode866(row[i].text);
-                bytes.append(QByteArray(d.width - bytes.size(), ' '));
-            } else if (row[i].number) {
-                bytes = QByteArray::number(*row[i].number);
-                if (bytes.size() > d.width)
-                    outOfBounds();
-                bytes.prepend(QByteArray(d.width - bytes.size(), ' '));
-            } else {
-                continue;
+                checkStorable(v.text);
             }
-            std::copy(bytes.begin(), bytes.end(), rec.begin() + d.offset);
+            storeValue(rec + d.offset, d, m_bound[i].kind, v);
         }
-        records.append(rec);
+        rec += len;
     }
     if (m_state != TableState::Browse)
         cancel();
-    rewriteFile(records, quint32(rows.size()));
-    m_recNo = rows.empty() ? 0 : 1;
+    rewriteFile(records, quint32(count));
+    m_recNo = count > 0 ? 1 : 0;
     m_bof = true;
-    m_eof = rows.empty();
+    m_eof = count == 0;
     emit rowsReset();
     emit currentChanged(currentRow());
 }
@@ -779,7 +748,7 @@ FieldValue DbfTable::decode(const char *record, int field) const
     const char *bytes = record + d.offset;
     FieldValue v;
     if (m_bound[size_t(field)].kind == FieldKind::String) {
-        v.text = trimRight(decoder866().decode(bytes, d.width));
+        v.text = Cp866::instance().decodeField(bytes, d.width);
     } else {
         v.number = parseNumber(bytes, d.width);
     }
@@ -868,26 +837,10 @@ void DbfTable::setFieldInt(const QString &name, int value)
 
 QChar DbfTable::firstUnstorable(const QString &text)
 {
-    bool plain = true;
+    const Cp866 &cp = Cp866::instance();
     for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if (u < 0x20 || u == 0x7F)
-            return c;
-        plain = plain && u < 0x7F;
-    }
-    if (plain)
-        return QChar();
-    // The encoder's error flag outlives resetState(), so each check takes a fresh one.
-    QStringEncoder whole("IBM866");
-    const QByteArray all = whole.encode(text);
-    if (!whole.hasError())
-        return QChar();
-    for (const QChar c : text) {
-        if (c.unicode() < 0x80)
-            continue;
-        QStringEncoder one("IBM866");
-        const QByteArray single = one.encode(QStringView(&c, 1));
-        if (one.hasError())
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || !cp.holds(u))
             return c;
     }
     return QChar();

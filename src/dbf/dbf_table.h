@@ -111,9 +111,9 @@ public:
     // that does not fit the field stops the numbering there, as a loop of posts would: the file
     // keeps the new numbers before it and the old ones from it on, and the error is thrown.
     void packAndRenumber(const QString &field);
-    // Replaces every record by `rows` in one step; each row holds one value per bound field.
-    // Checks every value before anything is written.
-    void replaceRecords(const std::vector<std::vector<FieldValue>> &rows);
+    // Replaces every record in one step by the rows in `values`: one value per bound field, a
+    // row after another. Checks every value before anything is written.
+    void replaceRecords(const std::vector<FieldValue> &values);
     // Writes a copy of the table (structure and live records) to `path`, replacing a file there
     // in one step. The table itself is not changed.
     void copyTo(const QString &path) const;

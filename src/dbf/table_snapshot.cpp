@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace lotdraw::dbf {
@@ -44,12 +46,14 @@ const char *TableSnapshot::fieldData(int row, int field) const
 
 QString TableSnapshot::text(int row, int field) const
 {
-    QString t = m_decoder->decode(fieldData(row, field), m_header.fields[size_t(field)].width);
-    qsizetype n = t.size();
-    while (n > 0 && (t[n - 1] == QLatin1Char(' ') || t[n - 1] == QChar(0)))
-        --n;
-    t.truncate(n);
-    return t;
+    return m_decoder->decodeField(fieldData(row, field), m_header.fields[size_t(field)].width);
+}
+
+bool TableSnapshot::isBlank(int row, int field) const
+{
+    const char *bytes = fieldData(row, field);
+    const int width = m_header.fields[size_t(field)].width;
+    return std::all_of(bytes, bytes + width, [](char c) { return c == ' ' || c == '\0'; });
 }
 
 std::optional<int> TableSnapshot::number(int row, int field) const
@@ -58,6 +62,11 @@ std::optional<int> TableSnapshot::number(int row, int field) const
     const QByteArrayView raw = QByteArrayView(fieldData(row, field), width).trimmed();
     if (raw.isEmpty())
         return std::nullopt;
+    // Whole numbers, the usual case, without the cost of a floating-point conversion.
+    int whole = 0;
+    const auto [end, error] = std::from_chars(raw.data(), raw.data() + raw.size(), whole);
+    if (error == std::errc() && end == raw.data() + raw.size())
+        return whole >= -32768 && whole <= 32767 ? std::optional<int>(whole) : std::nullopt;
     bool ok = false;
     const double v = raw.toDouble(&ok);
     if (!ok || !std::isfinite(v) || v < -32768 || v > 32767)

@@ -22,6 +22,8 @@ public:
     // A character field decoded with the file's own code page (its language byte), without its
     // trailing blanks.
     QString text(int row, int field) const;
+    // True when the field holds only blanks.
+    bool isBlank(int row, int field) const;
     // A numeric field as a whole number: nothing for blanks or anything that is not a number;
     // decimals are cut off.
     std::optional<int> number(int row, int field) const;

@@ -108,16 +108,16 @@ void ToolButton16Click(store::Store &store, store::Ui &ui)
         const std::vector<Participant> participants = formatOf(*answer) == Format::Csv
                                                           ? ListFile::readCsv(answer->path)
                                                           : ListFile::readTable(answer->path);
-        const int fio = list.fieldIndex(kFio);
-        const int place = list.fieldIndex(kPlace);
-        std::vector<std::vector<dbf::FieldValue>> rows(
-            participants.size(), std::vector<dbf::FieldValue>(list.boundFields().size()));
+        const size_t fields = list.boundFields().size();
+        const size_t fio = size_t(list.fieldIndex(kFio));
+        const size_t place = size_t(list.fieldIndex(kPlace));
+        std::vector<dbf::FieldValue> values(participants.size() * fields);
         for (size_t i = 0; i < participants.size(); ++i) {
-            rows[i][size_t(fio)].text = participants[i].fio;
-            rows[i][size_t(place)].number = participants[i].place;
+            values[i * fields + fio].text = participants[i].fio;
+            values[i * fields + place].number = participants[i].place;
         }
         // Checks every value against the table before it writes anything.
-        list.replaceRecords(rows);
+        list.replaceRecords(values);
     } catch (const Error &) {
         ui.showMessage(QStringLiteral("Ошибка загрузки из файла..."));
     }

@@ -221,7 +221,7 @@ std::vector<Participant> ListFile::readTable(const QString &path)
     for (int r = 0; r < table.rowCount(); ++r) {
         Participant p{table.text(r, fio), 0};
         if (place >= 0) {
-            if (table.text(r, place).trimmed().isEmpty())
+            if (table.isBlank(r, place))
                 p.place.reset();
             else
                 p.place = table.number(r, place).value_or(0);
@@ -300,24 +300,6 @@ QByteArray ListFile::csvBytes(const std::vector<Participant> &participants)
 
 void ListFile::check(const std::vector<Participant> &participants)
 {
-    // The whole list in one encoding: an encoder per name costs more than the rest of a load.
-    // Only when something is wrong is each name looked at on its own, to say which.
-    bool plain = true;
-    qsizetype total = 0;
-    for (const Participant &p : participants) {
-        total += p.fio.size();
-        plain = plain && p.fio.size() <= kNameWidth &&
-                std::none_of(p.fio.begin(), p.fio.end(),
-                             [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
-    }
-    QString all;
-    all.reserve(total);
-    for (const Participant &p : participants)
-        all += p.fio;
-    QStringEncoder encoder("IBM866");
-    const QByteArray bytes = encoder.encode(all);
-    if (plain && !encoder.hasError())
-        return;
     for (size_t i = 0; i < participants.size(); ++i) {
         const QString &name = participants[i].fio;
         if (name.size() > kNameWidth)

@@ -541,18 +541,23 @@ TEST_F(TableTest, ReplaceRecordsChecksEverythingFirst)
 {
     auto t = openFile(dbftest::listFile({"A", "B"}));
     const QByteArray before = readAll(path);
-    auto row = [](const QString &fio, std::optional<int> place) {
-        return std::vector<FieldValue>{{fio, std::nullopt}, {QString(), place}};
+    auto rows = [](std::vector<std::pair<QString, std::optional<int>>> list) {
+        std::vector<FieldValue> values;
+        for (const auto &[fio, place] : list)
+            values.insert(values.end(), {{fio, std::nullopt}, {QString(), place}});
+        return values;
     };
     EXPECT_EQ(errorOf([&] {
-                  t->replaceRecords({row("X", 1), row("Y€", 2)});
+                  t->replaceRecords(rows({{"X", 1}, {"Y€", 2}}));
               }),
               "Символ «€» (U+20AC) нельзя сохранить в таблице: его нет в кодовой странице 866");
-    EXPECT_EQ(errorOf([&] { t->replaceRecords({row(QString(36, 'x'), 1)}); }),
+    EXPECT_EQ(errorOf([&] {
+                  t->replaceRecords(rows({{QString(36, 'x'), 1}}));
+              }),
               "Translate error. Value out of bounds");
     EXPECT_EQ(readAll(path), before);
     EXPECT_EQ(names(*t), (QStringList{"A", "B"}));
-    t->replaceRecords({row("Яковлев", 3), row("Юрьев", std::nullopt)});
+    t->replaceRecords(rows({{"Яковлев", 3}, {"Юрьев", std::nullopt}}));
     EXPECT_EQ(names(*t), (QStringList{"Яковлев", "Юрьев"}));
     EXPECT_EQ(numbers(*t), (QStringList{"3", ""}));
     expectFileSound(2);

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// The list the benchmarks measure: `count` participants with Cyrillic names, numbered as far as
+// a 4-wide number field goes (9999), written as a new table at `path`.
+void writeSampleList(const QString &path, int count);
