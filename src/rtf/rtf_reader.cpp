@@ -1,5 +1,5 @@
 #include "rtf/rtf.h"
-#include "rtf/rtf_codepage.h"
+#include "rtf/rtf_internal.h"
 
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
@@ -20,10 +20,6 @@ namespace {
 // Groups nested deeper than this are read in the state of the deepest kept group: bounded memory
 // whatever the input, and no real document comes near it.
 constexpr size_t kMaxDepth = 256;
-// Lengths are kept within 22 inches, font sizes within what word processors offer.
-constexpr int kMaxTwips = 31680;
-constexpr int kMaxHalfPoints = 3276;
-constexpr double kTwipsPerPixel = 15.0;
 
 enum class Dest : unsigned char { Text, Skip, FontTable, ColorTable };
 

@@ -1,5 +1,5 @@
 #include "rtf/rtf.h"
-#include "rtf/rtf_codepage.h"
+#include "rtf/rtf_internal.h"
 
 #include <QTextBlock>
 #include <QTextCharFormat>
@@ -15,15 +15,13 @@ namespace lotdraw::rtf {
 
 namespace {
 
-// Qt keeps lengths in logical pixels at 96 dpi; RTF counts twips (1/1440 inch).
-constexpr double kTwipsPerPixel = 15.0;
-
-int twips(double pixels)
+int twips(double pixels, int min = -kMaxTwips)
 {
     const double t = std::round(pixels * kTwipsPerPixel);
     if (!std::isfinite(t))
         return 0;
-    return static_cast<int>(std::clamp(t, -1.0e6, 1.0e6));
+    return static_cast<int>(
+        std::clamp(t, static_cast<double>(min), static_cast<double>(kMaxTwips)));
 }
 
 void appendNumber(QByteArray &out, const char *word, long long n)
@@ -127,7 +125,8 @@ int halfPoints(const QFont &font)
         pt = font.pixelSize() * 0.75;
     if (!(pt > 0))
         pt = 12;
-    return std::clamp(static_cast<int>(std::lround(pt * 2)), 1, 32767);
+    return static_cast<int>(
+        std::clamp(std::round(pt * 2), 1.0, static_cast<double>(kMaxHalfPoints)));
 }
 
 QByteArray alignmentWord(Qt::Alignment alignment)
@@ -150,8 +149,8 @@ QByteArray paragraphProperties(const QTextBlockFormat &format, const QTextDocume
     const int li = twips(format.leftMargin() + format.indent() * doc.indentWidth());
     const int ri = twips(format.rightMargin());
     const int fi = twips(format.textIndent());
-    const int sb = twips(format.topMargin());
-    const int sa = twips(format.bottomMargin());
+    const int sb = twips(format.topMargin(), 0);
+    const int sa = twips(format.bottomMargin(), 0);
     if (li)
         appendNumber(out, "\\li", li);
     if (ri)

@@ -163,9 +163,14 @@ TEST(RtfWriter, WritesOnlyWhatReadsBack)
     QTextCharFormat spaced = charFormat(" Arial\t", 12); // the same font once cleaned
     c.insertText(QStringLiteral("c"), spaced);
     c.insertText(QString(QChar(0x01)), charFormat("Other", 30)); // nothing to write
+    // Beyond what RTF readers accept: kept at the limits.
+    c.insertBlock(blockFormat(Qt::AlignLeft, 5000, -5000, 0, -10, 1e9), charFormat("Arial", 5000));
+    c.insertText(QStringLiteral("huge"), charFormat("Arial", 5000));
 
     const QByteArray rtf = writeRtf(doc);
     EXPECT_TRUE(rtf.contains("\\pard{\\plain\\f1\\fs24 abc\\par}")) << rtf.constData();
+    EXPECT_TRUE(rtf.contains("\\pard\\li31680\\ri-31680\\sa31680{\\plain\\f1\\fs3276 huge\\par}"))
+        << rtf.constData();
     EXPECT_EQ(rtf.count("Arial"), 1) << rtf.constData();
     QTextDocument back;
     readRtf(rtf, back);

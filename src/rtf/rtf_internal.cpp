@@ -1,4 +1,4 @@
-#include "rtf/rtf_codepage.h"
+#include "rtf/rtf_internal.h"
 
 #include <QByteArrayList>
 #include <array>

@@ -6,9 +6,18 @@
 #include <memory>
 #include <unordered_map>
 
+// What the RTF reader and writer share.
+namespace lotdraw::rtf {
+
+// Qt keeps lengths in logical pixels at 96 dpi; RTF counts twips (1/1440 inch).
+constexpr double kTwipsPerPixel = 15.0;
+// Lengths are kept within 22 inches, font sizes within what word processors offer (1638 pt), on
+// reading and on writing alike, so that what is written reads back the same.
+constexpr int kMaxTwips = 31680;
+constexpr int kMaxHalfPoints = 3276;
+
 // Code pages at the RTF boundary. Every conversion goes through Qt's converters (ICU); the only
 // table here is the one RTF itself defines, from \fcharset numbers to Windows code pages.
-namespace lotdraw::rtf {
 
 // The Windows code page of an RTF \fcharset, or 0 when the charset says "the document's default"
 // (or is not known).
