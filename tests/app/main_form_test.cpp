@@ -6,12 +6,17 @@
 #include "test_support.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -292,4 +297,61 @@ TEST(ErrorBox, AddsAFullStopUnlessTheMessageEndsInOneOrBelow)
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(app::errorBoxText(in), out) << in.toStdString();
+}
+
+// The real file dialog, driven as an operator would: the type chosen gives a typed name its
+// extension, and an existing file is only replaced after the question.
+TEST(FileDialog, TheChosenTypeGivesTheExtensionAndReplacingAsksFirst)
+{
+    QTemporaryDir dir;
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    app::WidgetUi ui;
+    store::Ui::FileRequest request;
+    request.save = true;
+    request.title = "Выберите файл для сохранения...";
+    request.fileName = "save.dbf";
+    request.filters = {"*.dbf", "CSV (*.csv)"};
+    request.defaultSuffix = "dbf";
+
+    auto answerWith = [](const QString &name, int type, bool confirmReplace) {
+        QTimer::singleShot(0, [=] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            EXPECT_EQ(dialog->windowTitle(), "Выберите файл для сохранения...");
+            auto *types = dialog->findChild<QComboBox *>("fileTypeCombo");
+            ASSERT_TRUE(types);
+            types->setCurrentIndex(type);
+            emit types->activated(type); // as a click in the list of types does
+            auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit");
+            ASSERT_TRUE(edit);
+            edit->setText(name);
+            QTimer::singleShot(0, [=] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    box->button(confirmReplace ? QMessageBox::Yes : QMessageBox::No)->click();
+                    if (!confirmReplace)
+                        QTimer::singleShot(0, [] {
+                            if (auto *d =
+                                    qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                                d->reject();
+                        });
+                }
+            });
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+    };
+    answerWith("list", 1, false);
+    auto answer = ui.askFile(request);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->path, dir.filePath("list.csv"));
+    EXPECT_EQ(answer->filter, "CSV (*.csv)");
+
+    writeAll(dir.filePath("save.dbf"), "old");
+    answerWith("save.dbf", 0, false);
+    EXPECT_FALSE(ui.askFile(request)) << "declining the question cancels";
+    answerWith("save.dbf", 0, true);
+    answer = ui.askFile(request);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->path, dir.filePath("save.dbf"));
+    QDir::setCurrent(saved);
 }
