@@ -322,7 +322,9 @@ TEST(FileDialog, TheChosenTypeGivesTheExtensionAndReplacingAsksFirst)
             auto *types = dialog->findChild<QComboBox *>("fileTypeCombo");
             ASSERT_TRUE(types);
             types->setCurrentIndex(type);
-            emit types->activated(type); // as a click in the list of types does
+            // As a click in the list of types does (the dialog listens to the text).
+            emit types->activated(type);
+            emit types->textActivated(types->currentText());
             auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit");
             ASSERT_TRUE(edit);
             edit->setText(name);
