@@ -129,14 +129,12 @@ QByteArray richFrame(rtf::RtfDocumentWriter &writer, const Page &page, const Ric
     const double inset = 0.5; // the document's margin
     const QRectF box = r.rect.translated(page.margins.left(), page.margins.top())
                            .adjusted(inset, inset, -inset, -inset);
-    QByteArray body = writer.body(*r.document);
     // Every paragraph of the body goes into the one frame: the same place after each \pard.
     const QByteArray place =
         "\\pvpg\\phpg\\posx" + number(twips(box.x())) + "\\posy" + number(twips(box.y())) +
         "\\absw" + number(std::max(1, twips(box.width()))) + "\\absh-" +
         number(std::max(1, twips(box.height()))) + "\\dxfrtext0\\nowrap" + shading(writer, r.fill);
-    body.replace("\\pard", "\\pard" + place);
-    return body + '\n';
+    return writer.body(*r.document, place) + '\n';
 }
 
 bool hasBackground(const TextObject &t)
