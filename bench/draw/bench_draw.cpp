@@ -6,6 +6,7 @@
 #include "dbf/dbf_io.h"
 #include "draw/draw_commands.h"
 #include "draw/random.h"
+#include "ratio_reporter.h"
 #include "sample_list.h"
 #include "store/store.h"
 
@@ -79,19 +80,6 @@ void BM_Draw100000Into32(benchmark::State &state)
 
 BENCHMARK(BM_Draw32Into32)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Draw100000Into32)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (!run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-};
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "common/error.h"
 #include "dbf/dbf_io.h"
 #include "list/list_commands.h"
+#include "ratio_reporter.h"
 #include "sample_list.h"
 #include "store/store.h"
 
@@ -138,20 +139,6 @@ BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CpCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Keeps each benchmark's real time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (!run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-};
 
 void printRatio(const RatioReporter &r, const char *what, const char *ours, const char *cp)
 {

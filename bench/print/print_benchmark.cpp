@@ -2,6 +2,8 @@
 // run: from the click to the preview ready (the goal: 32 places cost at most 3 times 4 places),
 // and the whole command with the store cycle after the preview. Prints the ratios at the end.
 #include "print/print_commands.h"
+#include "quiet_report_ui.h"
+#include "ratio_reporter.h"
 #include "report/report.h"
 #include "report/report_ui.h"
 #include "store/store.h"
@@ -29,33 +31,6 @@ struct QuietUi : lotdraw::store::Ui {
         std::fprintf(stderr, "%s\n", qPrintable(text));
     }
     std::optional<FileAnswer> askFile(const FileRequest &) override { return std::nullopt; }
-};
-
-// The preview returns at once and notes when it was opened.
-struct QuietReportUi : lotdraw::report::ReportUi {
-    Clock::time_point previewAt;
-    int previews = 0;
-    void errorBox(QWidget *, const QString &, const QString &text) override
-    {
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-    }
-    void infoBox(QWidget *, const QString &, const QString &) override {}
-    void progressStart(QWidget *, const QString &, int) override {}
-    bool progressStep(int, const QString &) override { return true; }
-    void progressEnd() override {}
-    void runPreview(lotdraw::report::ReportPreview &) override
-    {
-        previewAt = Clock::now();
-        ++previews;
-    }
-    QString openFileName(QWidget *, const QString &, const QStringList &) override { return {}; }
-    QString saveFileName(QWidget *, const QString &, const QStringList &, QString *) override
-    {
-        return {};
-    }
-    bool printerAvailable() override { return false; }
-    bool printDialog(QWidget *, QPrinter &, int) override { return false; }
-    bool findDialog(QWidget *, lotdraw::report::FindRequest &) override { return false; }
 };
 
 const char *const names[] = {"Иванов Иван Иванович",
@@ -141,19 +116,6 @@ void wholeCommand(benchmark::State &state)
 
 BENCHMARK(toPreview)->Arg(4)->Arg(32)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(wholeCommand)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
-
-// Keeps each run's time per iteration to compare them at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

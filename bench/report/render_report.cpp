@@ -1,5 +1,6 @@
 // Renders a template with sample draw-sheet values: a PDF, an RTF and one PNG per page, to look
 // at, and the prepared report. Usage: render_report <template.frf> <output base name> [places]
+#include "quiet_report_ui.h"
 #include "report/page_painter.h"
 #include "report/report.h"
 #include "report/report_ui.h"
@@ -9,27 +10,6 @@
 #include <cstdio>
 
 namespace {
-
-// Answers every box on the console, so that the tool never waits for a click.
-struct ConsoleUi : lotdraw::report::ReportUi {
-    void errorBox(QWidget *, const QString &caption, const QString &text) override
-    {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
-    }
-    void infoBox(QWidget *p, const QString &c, const QString &t) override { errorBox(p, c, t); }
-    void progressStart(QWidget *, const QString &, int) override {}
-    bool progressStep(int, const QString &) override { return true; }
-    void progressEnd() override {}
-    void runPreview(lotdraw::report::ReportPreview &) override {}
-    QString openFileName(QWidget *, const QString &, const QStringList &) override { return {}; }
-    QString saveFileName(QWidget *, const QString &, const QStringList &, QString *) override
-    {
-        return {};
-    }
-    bool printerAvailable() override { return false; }
-    bool printDialog(QWidget *, QPrinter &, int) override { return false; }
-    bool findDialog(QWidget *, lotdraw::report::FindRequest &) override { return false; }
-};
 
 const char *const names[] = {"Иванов Иван Иванович",
                              "Петров Пётр",
@@ -51,7 +31,7 @@ int main(int argc, char **argv)
     }
     const QString base = QString::fromLocal8Bit(argv[2]);
     const int places = argc > 3 ? std::atoi(argv[3]) : 32;
-    ConsoleUi ui;
+    QuietReportUi ui;
     lotdraw::report::Report report;
     report.setUi(&ui);
     try {

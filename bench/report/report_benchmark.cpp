@@ -1,5 +1,7 @@
 // Preparing, painting and exporting a one-page and a 100-page report in the same run; prints how
 // many times the 100 pages cost the one page (linear is 100, the goal at most 110).
+#include "quiet_report_ui.h"
+#include "ratio_reporter.h"
 #include "report/page_painter.h"
 #include "report/report.h"
 #include "report/report_ui.h"
@@ -18,27 +20,7 @@ namespace {
 using lotdraw::report::Page;
 using lotdraw::report::Report;
 
-struct QuietUi : lotdraw::report::ReportUi {
-    void errorBox(QWidget *, const QString &, const QString &text) override
-    {
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-    }
-    void infoBox(QWidget *, const QString &, const QString &) override {}
-    void progressStart(QWidget *, const QString &, int) override {}
-    bool progressStep(int, const QString &) override { return true; }
-    void progressEnd() override {}
-    void runPreview(lotdraw::report::ReportPreview &) override {}
-    QString openFileName(QWidget *, const QString &, const QStringList &) override { return {}; }
-    QString saveFileName(QWidget *, const QString &, const QStringList &, QString *) override
-    {
-        return {};
-    }
-    bool printerAvailable() override { return false; }
-    bool printDialog(QWidget *, QPrinter &, int) override { return false; }
-    bool findDialog(QWidget *, lotdraw::report::FindRequest &) override { return false; }
-};
-
-QuietUi ui;
+QuietReportUi ui;
 QString templateFile;
 QTemporaryDir *outputDir = nullptr;
 
@@ -103,19 +85,6 @@ BENCHMARK(prepare)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(paint)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(exportRtf)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(exportPdf)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
-
-// Keeps each run's time per iteration to compare them at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 

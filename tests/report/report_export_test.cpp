@@ -1,7 +1,7 @@
 #include "report/page_painter.h"
 #include "report/report.h"
 #include "report/report_export.h"
-#include "scripted_ui.h"
+#include "scripted_report_ui.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -45,7 +45,7 @@ std::map<QString, QPointF> wordPlaces(const QString &pdf)
 }
 
 struct Export : ::testing::Test {
-    ScriptedUi ui;
+    ScriptedReportUi ui;
     Report report;
     QTemporaryDir dir;
 

@@ -1,7 +1,7 @@
 #include "report/page_painter.h"
 #include "report/report.h"
 #include "report/report_file.h"
-#include "scripted_ui.h"
+#include "scripted_report_ui.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -93,7 +93,7 @@ class BrokenTemplate : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(BrokenTemplate, ShowsUnsupportedAndKeepsTheReport)
 {
-    ScriptedUi ui;
+    ScriptedReportUi ui;
     Report report;
     report.setUi(&ui);
     ASSERT_TRUE(report.loadFromFile(dataPath("report/two_pages.frf")));
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TemplateLoad, UnknownObjectKindsAreListed)
 {
-    ScriptedUi ui;
+    ScriptedReportUi ui;
     Report report;
     report.setUi(&ui);
     EXPECT_FALSE(report.loadFromFile(dataPath("report/unknown_kinds.frf")));
@@ -137,7 +137,7 @@ TEST(TemplateLoad, UnknownObjectKindsAreListed)
 
 TEST(TemplateLoad, MissingFileGivesFalseSilently)
 {
-    ScriptedUi ui;
+    ScriptedReportUi ui;
     Report report;
     report.setUi(&ui);
     ASSERT_TRUE(report.loadFromFile(dataPath("report/two_pages.frf")));
@@ -153,7 +153,7 @@ TEST(TemplateLoad, UnreadableFileThrowsCannotOpen)
     // A folder by the template's name exists but cannot be read as a file, even by root.
     ASSERT_TRUE(QDir(dir.path()).mkdir("rep8.frf"));
     const QString name = dir.filePath("rep8.frf");
-    ScriptedUi ui;
+    ScriptedReportUi ui;
     Report report;
     report.setUi(&ui);
     ASSERT_TRUE(report.loadFromFile(dataPath("report/two_pages.frf")));
@@ -169,7 +169,7 @@ TEST(TemplateLoad, UnreadableFileThrowsCannotOpen)
 
 TEST(TemplateLoad, GoodFileReplacesTheTemplate)
 {
-    ScriptedUi ui;
+    ScriptedReportUi ui;
     Report report;
     report.setUi(&ui);
     ASSERT_TRUE(report.loadFromFile(dataPath("report/two_pages.frf")));
@@ -200,7 +200,7 @@ TEST(TemplateFile, EveryPrefixReadsOrFailsCleanly)
 std::vector<Page> preparedSample()
 {
     Report report;
-    ScriptedUi ui;
+    ScriptedReportUi ui;
     report.setUi(&ui);
     EXPECT_TRUE(report.loadFromFile(dataPath("report/all_kinds.frf")));
     report.setValueHandler([](const QString &name, QVariant &value) {
@@ -219,7 +219,7 @@ TEST(PreparedFile, RoundTripKeepsEveryPage)
     ASSERT_EQ(pages.size(), 2u);
     QTemporaryDir dir;
     Report report;
-    ScriptedUi ui;
+    ScriptedReportUi ui;
     report.setUi(&ui);
     report.setPreparedPages(pages);
     const QString file = dir.filePath("saved.frp");

@@ -1,6 +1,6 @@
 #include "report/report.h"
 #include "report/report_file.h"
-#include "scripted_ui.h"
+#include "scripted_report_ui.h"
 #include "test_support.h"
 
 #include <QDate>
@@ -37,7 +37,7 @@ QString preparedText(const Report &report, std::size_t page, std::size_t object)
 }
 
 struct Fixture : ::testing::Test {
-    ScriptedUi ui;
+    ScriptedReportUi ui;
     Report report;
     QStringList asked;
     Fixture() { report.setUi(&ui); }

@@ -1,7 +1,7 @@
 #include "report/report.h"
 #include "report/report_file.h"
 #include "report/report_preview.h"
-#include "scripted_ui.h"
+#include "scripted_report_ui.h"
 #include "test_support.h"
 
 #include <QMenu>
@@ -37,7 +37,7 @@ std::vector<Page> threePages()
 }
 
 struct Preview : ::testing::Test {
-    ScriptedUi ui;
+    ScriptedReportUi ui;
     Report report;
     QTemporaryDir dir;
     Preview()

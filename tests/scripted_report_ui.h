@@ -12,7 +12,7 @@
 
 // A ReportUi for tests: records every box and progress step, answers the dialogs from a script,
 // and never blocks.
-struct ScriptedUi : lotdraw::report::ReportUi {
+struct ScriptedReportUi : lotdraw::report::ReportUi {
     struct Box {
         bool error;
         QString caption;
