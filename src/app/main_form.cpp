@@ -66,7 +66,7 @@ TMainForm::TMainForm(WindowUi &ui, report::ReportUi *reportUi, QWidget *parent)
 TMainForm::~TMainForm()
 {
     // The grids and the navigator follow the tables of the store; they go first.
-    removeEventFilter(this);
+    setErrorReporter(nullptr);
     qApp->removeEventFilter(this);
     delete centralWidget();
     delete ToolBar1;

@@ -2,7 +2,6 @@
 
 #include "common/error.h"
 #include "dbf/dbf_io.h"
-#include "dbf/table_snapshot.h"
 #include "list/list_file.h"
 
 #include <QFileInfo>
@@ -43,14 +42,20 @@ Format formatOf(const store::Ui::FileAnswer &answer)
 
 std::vector<Participant> listedParticipants(const dbf::DbfTable &list)
 {
-    // Every posted row is in the file, so the file is read rather than the cursor moved about.
-    const dbf::TableSnapshot file = dbf::TableSnapshot::read(list.tableName());
-    const int fio = file.fieldIndex(kFio);
-    const int place = file.fieldIndex(kPlace);
+    // The participants as the list holds them, read without moving its cursor: not a new row
+    // still being begun, nor a record marked deleted (as a copy of the table leaves them out).
+    const int fio = list.fieldIndex(kFio);
+    const int place = list.fieldIndex(kPlace);
     std::vector<Participant> out;
-    out.reserve(size_t(file.rowCount()));
-    for (int r = 0; r < file.rowCount(); ++r)
-        out.push_back({file.text(r, fio), file.number(r, place)});
+    out.reserve(size_t(list.recordCount()));
+    int recNo = 0;
+    for (int r = 0; r < list.rowCount(); ++r) {
+        if (list.isInsertRow(r) || list.isDeleted(++recNo))
+            continue;
+        const QString number = list.rowText(r, place);
+        out.push_back({list.rowText(r, fio),
+                       number.isEmpty() ? std::nullopt : std::optional<int>(number.toInt())});
+    }
     return out;
 }
 
