@@ -81,10 +81,10 @@ void exportPdf(benchmark::State &state)
         report->exportPdf(file);
 }
 
-BENCHMARK(prepare)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(paint)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(exportRtf)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(exportPdf)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(prepare)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(paint)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(exportRtf)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(exportPdf)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
@@ -101,10 +101,10 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n100 pages against 1 page (linear 100, goal at most 110):\n");
     for (const char *name : {"prepare", "paint", "exportRtf", "exportPdf"}) {
-        const auto one = reporter.times.find(std::string(name) + "/1");
-        const auto hundred = reporter.times.find(std::string(name) + "/100");
-        if (one != reporter.times.end() && hundred != reporter.times.end())
-            std::printf("  %-10s %6.1fx\n", name, hundred->second / one->second);
+        const double one = reporter.time(std::string(name) + "/1/min_time:2.000");
+        const double hundred = reporter.time(std::string(name) + "/100/min_time:2.000");
+        if (one > 0 && hundred > 0)
+            std::printf("  %-10s %6.1fx\n", name, hundred / one);
     }
     return 0;
 }

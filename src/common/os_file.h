@@ -13,6 +13,10 @@ namespace lotdraw::os {
 // conflicts. The lock lasts until the file is closed.
 bool lockFile(QFile &file, bool exclusive);
 
+// Writes all of `size` bytes at `offset` of an open file in one call of the system's positioned
+// write, leaving the file's position alone. False on any failure.
+bool writeAt(QFile &file, qint64 offset, const char *data, qint64 size);
+
 // Forces what was written to the file onto the disk.
 bool syncFile(QFile &file);
 

@@ -23,6 +23,25 @@ bool lockFile(QFile &file, bool exclusive)
     return rc == 0;
 }
 
+bool writeAt(QFile &file, qint64 offset, const char *data, qint64 size)
+{
+    const int fd = file.handle();
+    if (fd < 0)
+        return false;
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size_t(size), off_t(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        offset += n;
+        size -= n;
+    }
+    return true;
+}
+
 bool syncFile(QFile &file)
 {
     if (!file.flush())

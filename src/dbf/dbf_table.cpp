@@ -173,7 +173,13 @@ void DbfTable::open()
         fileField.push_back(at);
     }
 
+    // Whether the end mark stands right after the last record, as every write of ours leaves it.
+    const qint64 end = header.recordOffset(qint64(header.recordCount) + 1);
+    char mark = 0;
+    m_endMarkOk =
+        size == end + 1 && file->seek(end) && file->read(&mark, 1) == 1 && mark == kEndOfFile;
     m_file = std::move(file);
+    m_fileSize = size;
     m_header = std::move(header);
     m_fileField = std::move(fileField);
     dropCache();
@@ -538,34 +544,35 @@ void DbfTable::writeRecordAt(int recNo, const QByteArray &bytes)
     const bool appending = recNo == recordCount() + 1;
     const quint32 count = appending ? m_header.recordCount + 1 : m_header.recordCount;
     const qint64 at = m_header.recordOffset(recNo);
-    const qint64 end = m_header.recordOffset(qint64(count) + 1);
+    const qint64 end = m_header.recordOffset(qint64(count) + 1); // where the end mark stands
     const QByteArray head =
-        m_header.bytesFor(count, QDate::currentDate(), m_header.version, kLanguageCp866).left(32);
+        m_header.bytesFor(count, io::today(), m_header.version, kLanguageCp866).left(32);
 
     // The record (and the end mark after it) first, the header's count last: a crash between
     // the two leaves the file as it was before.
     QByteArray tail = bytes;
     if (appending)
         tail.append(kEndOfFile);
-    bool ok = m_file->seek(at) && io::write(*m_file, tail);
-    if (ok && !appending && m_file->size() < end + 1)
-        ok = m_file->seek(end) && io::write(*m_file, QByteArray(1, kEndOfFile));
-    if (ok && m_file->size() > end + 1)
-        ok = m_file->resize(end + 1);
-    ok = ok && m_file->seek(0) && io::write(*m_file, head) && m_file->flush();
+    bool ok = io::writeAt(*m_file, at, tail);
+    if (ok && !appending && !m_endMarkOk) // a file written without its end mark gets one
+        ok = io::writeAt(*m_file, end, QByteArray(1, kEndOfFile));
+    if (ok && std::max(m_fileSize, at + tail.size()) > end + 1)
+        ok = m_file->resize(end + 1); // nothing stays behind the end mark
+    ok = ok && io::writeAt(*m_file, 0, head);
     if (!ok) {
         const QString reason = m_file->error() != QFileDevice::NoError
                                    ? m_file->errorString()
                                    : QStringLiteral("ошибка записи");
         // Put back what the file held, as far as the disk lets us.
         m_file->unsetError();
-        if (appending && m_file->resize(m_header.recordOffset(qint64(m_header.recordCount) + 1))) {
-            m_file->seek(m_file->size());
-            m_file->write(QByteArray(1, kEndOfFile));
-        }
-        m_file->flush();
+        const qint64 oldEnd = m_header.recordOffset(qint64(m_header.recordCount) + 1);
+        if (appending && m_file->resize(oldEnd + 1))
+            os::writeAt(*m_file, oldEnd, &kEndOfFile, 1);
+        m_fileSize = m_file->size();
         throw Error(QStringLiteral("Ошибка записи в файл таблицы %1: %2").arg(m_tableName, reason));
     }
+    m_fileSize = end + 1;
+    m_endMarkOk = true;
     if (appending)
         m_header.recordCount = count;
     cacheRecord(recNo, bytes);
@@ -575,8 +582,7 @@ void DbfTable::writeRecordAt(int recNo, const QByteArray &bytes)
 
 void DbfTable::rewriteFile(const QByteArray &records, quint32 count)
 {
-    const QByteArray head =
-        m_header.bytesFor(count, QDate::currentDate(), m_header.version, kLanguageCp866);
+    const QByteArray head = m_header.bytesFor(count, io::today(), m_header.version, kLanguageCp866);
     const QFileInfo info(m_tableName);
     const QString tempPath = info.absolutePath() + QLatin1Char('/') + QLatin1Char('.') +
                              info.fileName() + QLatin1Char('.') +
@@ -602,6 +608,8 @@ void DbfTable::rewriteFile(const QByteArray &records, quint32 count)
         throw Error(QStringLiteral("Ошибка записи в файл таблицы %1: %2").arg(m_tableName, reason));
     }
     m_file = std::move(temp); // the old file and its lock are released here
+    m_fileSize = head.size() + records.size() + 1;
+    m_endMarkOk = true;
     m_header.raw = head;
     m_header.recordCount = count;
     m_header.language = kLanguageCp866;
@@ -734,8 +742,7 @@ void DbfTable::copyTo(const QString &path) const
         }
     }
     out.append(kEndOfFile);
-    const QByteArray head =
-        m_header.bytesFor(count, QDate::currentDate(), m_header.version, kLanguageCp866);
+    const QByteArray head = m_header.bytesFor(count, io::today(), m_header.version, kLanguageCp866);
     out.replace(0, head.size(), head);
     io::writeWholeFile(path, out);
 }

@@ -188,6 +188,8 @@ private:
     std::vector<int> m_fileField; // bound field -> descriptor index
 
     std::unique_ptr<QFile> m_file;
+    qint64 m_fileSize = 0;
+    bool m_endMarkOk = false;
     TableHeader m_header;
     // The records of the file, as stored, in blocks read when first needed.
     static constexpr int kBlockBytes = 64 * 1024;

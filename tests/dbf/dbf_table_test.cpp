@@ -619,3 +619,22 @@ TEST_F(TableTest, AFailedWriteLeavesTableAndFileAsTheyWere)
     auto again = openExisting();
     EXPECT_EQ(names(*again), (QStringList{"A", "B"}));
 }
+
+TEST_F(TableTest, AFileWithoutItsEndMarkGetsOneAndKeepsItsRecords)
+{
+    dbftest::Table table;
+    for (const char *n : {"A", "B", "C"})
+        table.records.push_back(dbftest::Table::record(n, "1"));
+    table.endMark = false;
+    QByteArray bytes = table.bytes();
+    bytes.append("trailing garbage");
+    auto t = openFile(bytes);
+    t->edit();
+    t->setFieldText("FIO", "A2");
+    t->post();
+    expectFileSound(3);
+    EXPECT_EQ(names(*t), (QStringList{"A2", "B", "C"}));
+    t->close();
+    auto again = openExisting();
+    EXPECT_EQ(names(*again), (QStringList{"A2", "B", "C"}));
+}
