@@ -156,19 +156,26 @@ bool Report::prepare(std::vector<Page> &pages)
     for (int p = 0; p < total; ++p) {
         if (!ui().progressStep(p + 1, pageText(p + 1)))
             return false;
-        Page page = m_template[std::size_t(p)];
-        for (ReportObject &object : page.objects) {
-            QString source;
+        const Page &original = m_template[std::size_t(p)];
+        Page page = original;
+        for (std::size_t i = 0; i < page.objects.size(); ++i) {
+            ReportObject &object = page.objects[i];
+            // The object's text as the template has it, for the error box only.
+            auto source = [&] {
+                const ReportObject &o = original.objects[i];
+                if (const auto *t = std::get_if<TextObject>(&o))
+                    return QString(t->text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+                if (const auto *r = std::get_if<RichTextObject>(&object))
+                    return r->document ? r->document->toPlainText() : QString();
+                return QString();
+            };
             try {
                 auto value = [&](const QString &name) { return resolve(name, p + 1, total); };
                 if (auto *t = std::get_if<TextObject>(&object)) {
-                    source = t->text;
-                    source.replace(QLatin1String("\r\n"), QLatin1String("\n"));
                     t->text = substitute(t->text, value);
                 } else if (auto *r = std::get_if<RichTextObject>(&object)) {
                     if (!r->document) // built in code rather than read
                         r->document = buildRichDocument(r->rtf, {}, r->rect.width());
-                    source = r->document->toPlainText();
                     QStringList values;
                     for (const QString &name : richDocumentNames(*r->document))
                         values.append(value(name));
@@ -178,13 +185,13 @@ bool Report::prepare(std::vector<Page> &pages)
                     }
                 }
             } catch (const CalculationFault &fault) {
-                throw CalculationFault{fault.message, source, objectName(object)};
+                throw CalculationFault{fault.message, source(), objectName(object)};
             } catch (const Error &error) {
-                throw CalculationFault{error.message(), source, objectName(object)};
+                throw CalculationFault{error.message(), source(), objectName(object)};
             } catch (const Abort &) {
                 throw;
             } catch (const std::exception &error) {
-                throw CalculationFault{QString::fromLocal8Bit(error.what()), source,
+                throw CalculationFault{QString::fromLocal8Bit(error.what()), source(),
                                        objectName(object)};
             }
         }
