@@ -76,19 +76,8 @@ protected:
         QApplication::processEvents();
     }
     QWidget *focus() { return QApplication::focusWidget(); }
-    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
-    {
-        QTest::keyClick(focus(), k, m);
-        QApplication::processEvents();
-    }
-    void type(const QString &text)
-    {
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(focus(), &press);
-        }
-        QApplication::processEvents();
-    }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { testsupport::pressKey(k, m); }
+    void type(const QString &text) { testsupport::typeText(text); }
     QStringList names(dbf::DbfTable &t)
     {
         QStringList out;

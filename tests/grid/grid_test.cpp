@@ -71,22 +71,8 @@ protected:
     void TearDown() override { lotdraw::setErrorReporter(nullptr); }
 
     QWidget *focus() { return QApplication::focusWidget(); }
-    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
-    {
-        QTest::keyClick(focus(), k, m);
-        QApplication::processEvents();
-    }
-    // Types text as a keyboard does, Cyrillic included (QTest's key clicks take ASCII only).
-    void type(const QString &text)
-    {
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(focus(), &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(focus(), &release);
-        }
-        QApplication::processEvents();
-    }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { testsupport::pressKey(k, m); }
+    void type(const QString &text) { testsupport::typeText(text); }
     QStringList rows()
     {
         QStringList out;
