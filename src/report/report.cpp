@@ -276,13 +276,15 @@ bool Report::exportRtf(const QString &fileName) const
     windows.progressStart(m_parent, QStringLiteral("Exporting report"), pageCount());
     bool done = false;
     try {
-        const QByteArray data = rtfDocument(m_pages, rtfAuthor, [&](int page) {
+        const QByteArrayList chunks = rtfDocument(m_pages, rtfAuthor, [&](int page) {
             return windows.progressStep(page, pageText(page));
         });
-        if (!data.isEmpty()) {
+        if (!chunks.isEmpty()) {
             saveWhole(fileName, [&](QIODevice &file) {
-                if (file.write(data) != data.size())
-                    throw Error(QStringLiteral("Cannot create file %1").arg(fileName));
+                for (const QByteArray &chunk : chunks) {
+                    if (file.write(chunk) != chunk.size())
+                        throw Error(QStringLiteral("Cannot create file %1").arg(fileName));
+                }
                 return true;
             });
             done = true;

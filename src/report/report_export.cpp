@@ -66,8 +66,11 @@ QByteArray pictureOf(const Page &page, const ReportObject &object, const QRectF 
                      "\\picwgoal" + number(twips(bounds.width())) + "\\pichgoal" +
                      number(twips(bounds.height())) + "\n";
     const QByteArray hex = jpeg.toHex();
-    for (qsizetype i = 0; i < hex.size(); i += 128)
-        out += hex.mid(i, 128) + '\n';
+    out.reserve(out.size() + hex.size() + hex.size() / 128 + 3);
+    for (qsizetype i = 0; i < hex.size(); i += 128) {
+        out.append(hex.constData() + i, std::min<qsizetype>(128, hex.size() - i));
+        out.append('\n');
+    }
     out += '}';
     return out;
 }
@@ -144,15 +147,19 @@ bool hasBackground(const TextObject &t)
 
 } // namespace
 
-QByteArray rtfDocument(const std::vector<Page> &pages, const QString &author, const PageStep &step)
+QByteArrayList rtfDocument(const std::vector<Page> &pages, const QString &author,
+                           const PageStep &step)
 {
     rtf::RtfDocumentWriter writer;
-    QByteArray body;
+    // A piece a page, written one after another: the document is never one copy in memory.
+    QByteArrayList chunks;
+    chunks.append(QByteArray()); // the header, known once every page has been written
     int number = 0;
     for (const Page &page : pages) {
         ++number;
         if (step && !step(number))
             return {};
+        QByteArray body;
         if (number > 1)
             body += "\\sect";
         body += "\\sectd\\sbkpage\\pgwsxn" + QByteArray::number(twips(page.size.width())) +
@@ -183,6 +190,7 @@ QByteArray rtfDocument(const std::vector<Page> &pages, const QString &author, co
         }
         // A plain paragraph after the frames anchors them to this page.
         body += "\\pard\\plain\\fs2\\par\n";
+        chunks.append(body);
     }
     const Page first = pages.empty() ? Page() : pages.front();
     QByteArray out = writer.header();
@@ -194,9 +202,9 @@ QByteArray rtfDocument(const std::vector<Page> &pages, const QString &author, co
            QByteArray::number(twips(first.margins.top())) + "\\margb" +
            QByteArray::number(twips(first.margins.bottom())) +
            (first.landscape ? "\\landscape" : "") + "\n";
-    out += body;
-    out += "}\n";
-    return out;
+    chunks.front() = out;
+    chunks.append(QByteArrayLiteral("}\n"));
+    return chunks;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "report/report_page.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QImage>
 #include <QString>
 #include <functional>
@@ -17,10 +18,11 @@ namespace lotdraw::report {
 
 using PageStep = std::function<bool(int page)>;
 
-// An RTF document of the pages, or an empty array when `step` stopped it. Text objects become
-// RTF text in frames at their places; everything else becomes JPEG pictures (quality 100) on
-// white.
-QByteArray rtfDocument(const std::vector<Page> &pages, const QString &author, const PageStep &step);
+// An RTF document of the pages, in pieces to be written one after another, or none when `step`
+// stopped it. Text objects become RTF text in frames at their places; everything else becomes
+// JPEG pictures (quality 100) on white.
+QByteArrayList rtfDocument(const std::vector<Page> &pages, const QString &author,
+                           const PageStep &step);
 
 // A PDF of the pages into `device`: vector shapes, selectable text. False when `step` stopped it.
 bool writePdf(QIODevice &device, const std::vector<Page> &pages, const QString &title,
