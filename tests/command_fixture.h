@@ -10,8 +10,8 @@
 #include "dbf_builder.h"
 #include "draw/draw_commands.h"
 #include "list/list_commands.h"
-#include "scripted_ui.h"
 #include "store/store.h"
+#include "store_fixture.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -50,37 +50,24 @@ inline QByteArray sheetFile(const QStringList &names)
     return dbftest::listFile(names);
 }
 
-class CommandTest : public ::testing::Test {
+class CommandTest : public StoreFixture {
 protected:
-    QTemporaryDir programDir;
-    QTemporaryDir currentDir;
-    QString savedCurrent = QDir::currentPath();
-    QTextDocument header;
-    lotdraw::store::Store store{header};
-    ScriptedUi ui;
     QStringList errors; // what the window's default error box would have shown
 
     void SetUp() override
     {
-        ASSERT_TRUE(programDir.isValid() && currentDir.isValid());
+        StoreFixture::SetUp();
         wireEvents(store);
         writeSheet({"", "", "", ""});
         writeList(QStringList{});
-        store.setExecutableDirForTesting(programDir.path());
-        QDir::setCurrent(currentDir.path());
         lotdraw::setErrorReporter([this](const QString &message) { errors << message; });
     }
 
     void TearDown() override
     {
         lotdraw::setErrorReporter({});
-        store.AT1.close();
-        store.AT2.close();
-        QDir::setCurrent(savedCurrent);
+        StoreFixture::TearDown();
     }
-
-    QString sheetPath() const { return programDir.filePath("sort.dbf"); }
-    QString listPath() const { return programDir.filePath("name.dbf"); }
 
     void writeSheet(const QStringList &names)
     {

@@ -10,8 +10,8 @@
 #include "report/report.h"
 #include "rtf/rtf.h"
 #include "scripted_report_ui.h"
-#include "scripted_ui.h"
 #include "store/store.h"
+#include "store_fixture.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -70,25 +70,17 @@ struct Shown {
     bool headerFileExisted = false;
 };
 
-class PrintTest : public ::testing::Test {
+class PrintTest : public StoreFixture {
 public:
-    QTemporaryDir programDir;
-    QTemporaryDir currentDir;
-    QString savedCurrent = QDir::currentPath();
-    QTextDocument header;
-    lotdraw::store::Store store{header};
-    ScriptedUi ui;
     ScriptedReportUi reportUi;
     lotdraw::report::Report report;
     std::vector<Shown> shown; // one per preview
 
     void SetUp() override
     {
-        ASSERT_TRUE(programDir.isValid() && currentDir.isValid());
+        StoreFixture::SetUp();
         writeSheet(namedPlaces(8));
-        testsupport::writeAll(programDir.filePath("name.dbf"), dbftest::listFile({}));
-        store.setExecutableDirForTesting(programDir.path());
-        QDir::setCurrent(currentDir.path());
+        testsupport::writeAll(listPath(), dbftest::listFile({}));
         report.setUi(&reportUi);
         report.setValueHandler([this](const QString &name, QVariant &value) {
             lotdraw::print::frReport1GetValue(store, name, value);
@@ -98,16 +90,6 @@ public:
                              QFileInfo::exists(headerPath())});
         };
     }
-
-    void TearDown() override
-    {
-        store.AT1.close();
-        store.AT2.close();
-        QDir::setCurrent(savedCurrent);
-    }
-
-    QString sheetPath() const { return programDir.filePath("sort.dbf"); }
-    QString headerPath() const { return currentDir.filePath("Header.rtf"); }
 
     // Only while the store is closed: the sheet file is held exclusively while it is open.
     void writeSheet(const QStringList &names)

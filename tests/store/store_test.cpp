@@ -1,7 +1,7 @@
 #include "common/error.h"
 #include "dbf_builder.h"
-#include "scripted_ui.h"
 #include "store/store.h"
+#include "store_fixture.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -16,29 +16,14 @@ using testsupport::writeAll;
 namespace {
 
 // A program folder with both tables, and a separate current directory for the header text.
-class StoreTest : public ::testing::Test {
+class StoreTest : public StoreFixture {
 protected:
-    QTemporaryDir programDir;
-    QTemporaryDir currentDir;
-    QString savedCurrent = QDir::currentPath();
-    QTextDocument header;
-    Store store{header};
-    ScriptedUi ui;
-
     void SetUp() override
     {
-        writeAll(programDir.filePath("sort.dbf"), dbftest::listFile({"", "", "", ""}));
-        writeAll(programDir.filePath("name.dbf"), dbftest::listFile({"Иванов", "Петров"}));
-        store.setExecutableDirForTesting(programDir.path());
-        QDir::setCurrent(currentDir.path());
+        StoreFixture::SetUp();
+        writeAll(sheetPath(), dbftest::listFile({"", "", "", ""}));
+        writeAll(listPath(), dbftest::listFile({"Иванов", "Петров"}));
     }
-    void TearDown() override
-    {
-        CloseTable(store.AT1);
-        CloseTable(store.AT2);
-        QDir::setCurrent(savedCurrent);
-    }
-    QString headerPath() const { return currentDir.filePath("Header.rtf"); }
 };
 
 QString missingText(const QString &path)
