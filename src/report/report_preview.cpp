@@ -69,32 +69,29 @@ public:
     {
         m_rects.clear();
         const auto &pages = m_report.preparedPages();
+        const std::size_t columns = std::size_t(m_columns);
+        std::vector<int> rowWidths;
         int y = gap;
-        int width = 0;
-        for (std::size_t i = 0; i < pages.size(); i += std::size_t(m_columns)) {
+        int width = gap * 2;
+        for (std::size_t i = 0; i < pages.size(); i += columns) {
             int x = gap;
             int rowHeight = 0;
-            for (std::size_t j = i; j < pages.size() && j < i + std::size_t(m_columns); ++j) {
+            for (std::size_t j = i; j < pages.size() && j < i + columns; ++j) {
                 const QSize size = pixelSize(pages[j]);
                 m_rects.emplace_back(QPoint(x, y), size);
                 x += size.width() + gap;
                 rowHeight = std::max(rowHeight, size.height());
             }
+            rowWidths.push_back(x);
             width = std::max(width, x);
             y += rowHeight + gap;
         }
-        const QSize total(std::max(width, gap * 2), std::max(y, gap * 2));
-        setFixedSize(total);
-        // Centre narrower rows.
-        const int area = std::max(total.width(), parentWidget() ? parentWidget()->width() : 0);
-        for (std::size_t i = 0; i < m_rects.size(); i += std::size_t(m_columns)) {
-            int right = 0;
-            for (std::size_t j = i; j < m_rects.size() && j < i + std::size_t(m_columns); ++j)
-                right = std::max(right, m_rects[j].right());
-            const int shift = std::max(0, (area - right - gap) / 2);
-            for (std::size_t j = i; j < m_rects.size() && j < i + std::size_t(m_columns); ++j)
-                m_rects[j].translate(shift, 0);
-        }
+        // The area is just as large as the pages: the scroll area centres it in the window when
+        // it is smaller and scrolls over all of it when it is larger. A narrower row stands in
+        // the middle of the area.
+        setFixedSize(width, std::max(y, gap * 2));
+        for (std::size_t i = 0; i < m_rects.size(); ++i)
+            m_rects[i].translate((width - rowWidths[i / columns]) / 2, 0);
         update();
     }
 
@@ -241,7 +238,7 @@ ReportPreview::ReportPreview(Report &report, QWidget *parent)
 
     m_scroll = new QScrollArea(this);
     m_scroll->setBackgroundRole(QPalette::Dark);
-    m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_scroll->setAlignment(Qt::AlignCenter);
     m_scroll->setFocusPolicy(Qt::StrongFocus);
     m_view = new PageView(*this, m_report);
     m_scroll->setWidget(m_view);
@@ -307,8 +304,13 @@ int ReportPreview::currentPage() const
     if (!m_view)
         return 0;
     // The page under the middle of the window.
-    return m_view->pageAt(m_scroll->verticalScrollBar()->value() +
-                          m_scroll->viewport()->height() / 2);
+    return m_view->pageAt(
+        m_view->mapFrom(m_scroll->viewport(), QPoint(0, m_scroll->viewport()->height() / 2)).y());
+}
+
+QRect ReportPreview::pageRect(int page) const
+{
+    return m_view->pageRect(page);
 }
 
 void ReportPreview::goToPage(int page)
@@ -330,10 +332,9 @@ void ReportPreview::updatePageLabel()
 void ReportPreview::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
+    // A fixed scale keeps its layout; the fitted ones follow the window.
     if (m_zoom > Zoom10)
         setZoom(m_zoom);
-    else
-        m_view->relayout();
 }
 
 void ReportPreview::showEvent(QShowEvent *event)

@@ -46,6 +46,8 @@ public:
     double scale() const;
     // The page shown at the top of the window, from 0.
     int currentPage() const;
+    // Where a page (from 0) lies on the scrolled area, in its pixels; null for no such page.
+    QRect pageRect(int page) const;
     void goToPage(int page);
 
     // The commands of the tool bar.

@@ -6,6 +6,8 @@
 
 #include <QMenu>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -88,6 +90,74 @@ TEST_F(Preview, ZoomChoicesScaleThePages)
     preview.setZoom(ReportPreview::PageWidth);
     EXPECT_GT(preview.scale(), whole);
 }
+
+// Every entry of the zoom menu, on one landscape sheet and on pages of both orientations: each page
+// lies on the scrolled area, every corner of it can be scrolled into sight, and what is smaller
+// than the window stands in its middle.
+class ZoomEntries : public Preview, public ::testing::WithParamInterface<std::tuple<int, bool>> {};
+
+TEST_P(ZoomEntries, EveryPageIsCentredAndReachable)
+{
+    const auto [zoom, onePage] = GetParam();
+    std::vector<Page> pages = threePages();
+    pages[1].size = QSizeF(297, 210);
+    pages[1].landscape = true;
+    if (onePage)
+        pages = {pages[1]};
+    report.setPreparedPages(pages);
+    ReportPreview preview(report);
+    preview.resize(1000, 700);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    QAction *entry = preview.zoomMenu()->actions()[zoom];
+    SCOPED_TRACE(entry->text().toStdString());
+    entry->trigger();
+    QApplication::processEvents();
+
+    auto *scroll = preview.findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    QWidget *view = scroll->widget();
+    const QWidget *viewport = scroll->viewport();
+    QRect all;
+    std::map<int, QRect> rows; // by their top
+    for (int page = 0; page < int(pages.size()); ++page) {
+        const QRect r = preview.pageRect(page);
+        ASSERT_FALSE(r.isNull()) << page;
+        EXPECT_TRUE(view->rect().contains(r)) << "page " << page << " off the scrolled area";
+        for (const QPoint corner : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()}) {
+            scroll->ensureVisible(corner.x(), corner.y(), 1, 1);
+            EXPECT_TRUE(viewport->rect().contains(view->mapTo(viewport, corner)))
+                << "page " << page << " corner " << corner.x() << "," << corner.y()
+                << " out of reach";
+        }
+        all |= r;
+        rows[r.top()] |= r;
+    }
+    // Each row of pages in the middle of the scrolled area, and that area in the middle of the
+    // window wherever it is smaller than the window.
+    for (const auto &[top, row] : rows)
+        EXPECT_NEAR(row.center().x(), view->rect().center().x(), 1) << "row at " << top;
+    EXPECT_NEAR(all.center().y(), view->rect().center().y(), 1);
+    const QRect placed = view->geometry();
+    if (placed.width() <= viewport->width()) {
+        EXPECT_NEAR(placed.center().x(), viewport->rect().center().x(), 1);
+    }
+    if (placed.height() <= viewport->height()) {
+        EXPECT_NEAR(placed.center().y(), viewport->rect().center().y(), 1);
+    }
+}
+
+std::string zoomCaseName(const ::testing::TestParamInfo<std::tuple<int, bool>> &entry)
+{
+    static const char *const zooms[] = {"Zoom200", "Zoom150", "Zoom100",   "Zoom75",    "Zoom50",
+                                        "Zoom25",  "Zoom10",  "PageWidth", "WholePage", "TwoPages"};
+    return std::string(zooms[std::get<0>(entry.param)]) +
+           (std::get<1>(entry.param) ? "OnePage" : "MixedPages");
+}
+
+INSTANTIATE_TEST_SUITE_P(Menu, ZoomEntries,
+                         ::testing::Combine(::testing::Range(0, 10), ::testing::Bool()),
+                         zoomCaseName);
 
 TEST_F(Preview, FirstPreviewAt100AndLaterOnesAtTheLastScale)
 {
