@@ -3,15 +3,17 @@
 #include "report/report_preview.h"
 #include "report/report_ui.h"
 
+#include <QEventLoop>
 #include <QPrinter>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <deque>
 #include <functional>
 #include <vector>
 
 // A ReportUi for tests: records every box and progress step, answers the dialogs from a script,
-// and never blocks.
+// and never blocks. A box runs a nested event loop before it answers, as a modal one does.
 struct ScriptedReportUi : lotdraw::report::ReportUi {
     struct Box {
         bool error;
@@ -19,6 +21,8 @@ struct ScriptedReportUi : lotdraw::report::ReportUi {
         QString text;
     };
     std::vector<Box> boxes;
+    std::vector<Box> questions;
+    std::deque<bool> questionAnswers; // when none is left: No
 
     QString progressCaption;
     QStringList progressTexts;
@@ -30,8 +34,9 @@ struct ScriptedReportUi : lotdraw::report::ReportUi {
 
     QString openAnswer;
     QStringList openFilters;
-    QString saveAnswer;
-    QString saveFilterAnswer; // empty: keep the preselected one
+    std::deque<QString> saveAnswers; // answered first, one a dialog
+    QString saveAnswer;              // then this, every time
+    QString saveFilterAnswer;        // empty: keep the preselected one
     QStringList saveFilters;
     QString savePreselected;
 
@@ -41,13 +46,32 @@ struct ScriptedReportUi : lotdraw::report::ReportUi {
 
     std::deque<lotdraw::report::FindRequest> findAnswers;
 
+    static void asModal()
+    {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
     void errorBox(QWidget *, const QString &caption, const QString &text) override
     {
         boxes.push_back({true, caption, text});
+        asModal();
     }
     void infoBox(QWidget *, const QString &caption, const QString &text) override
     {
         boxes.push_back({false, caption, text});
+        asModal();
+    }
+    bool questionBox(QWidget *, const QString &caption, const QString &text) override
+    {
+        questions.push_back({false, caption, text});
+        asModal();
+        if (questionAnswers.empty())
+            return false;
+        const bool yes = questionAnswers.front();
+        questionAnswers.pop_front();
+        return yes;
     }
     void progressStart(QWidget *, const QString &caption, int) override
     {
@@ -78,6 +102,11 @@ struct ScriptedReportUi : lotdraw::report::ReportUi {
         savePreselected = *selected;
         if (!saveFilterAnswer.isEmpty())
             *selected = saveFilterAnswer;
+        if (!saveAnswers.empty()) {
+            const QString answer = saveAnswers.front();
+            saveAnswers.pop_front();
+            return answer;
+        }
         return saveAnswer;
     }
     bool printerAvailable() override { return printer; }

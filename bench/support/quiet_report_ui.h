@@ -17,6 +17,7 @@ struct QuietReportUi : lotdraw::report::ReportUi {
         std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
     }
     void infoBox(QWidget *p, const QString &c, const QString &t) override { errorBox(p, c, t); }
+    bool questionBox(QWidget *, const QString &, const QString &) override { return false; }
     void progressStart(QWidget *, const QString &, int) override {}
     bool progressStep(int, const QString &) override { return true; }
     void progressEnd() override {}

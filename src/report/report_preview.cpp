@@ -420,22 +420,32 @@ void ReportPreview::saveReport()
 {
     const QStringList filters = saveFilters();
     QString selected = filters.front();
-    const QString chosen =
-        m_ui.saveFileName(this, QStringLiteral("Save report"), filters, &selected);
-    if (chosen.isEmpty())
+    for (;;) {
+        const QString chosen =
+            m_ui.saveFileName(this, QStringLiteral("Save report"), filters, &selected);
+        if (chosen.isEmpty())
+            return;
+        if (!filters.contains(selected))
+            selected = filters.front();
+        // The question is about the name that is written, which the dialog never saw; "No"
+        // goes back to the dialog, as the dialog's own question does.
+        const QString fileName = withExtension(chosen, selected);
+        if (QFileInfo::exists(fileName) &&
+            !m_ui.questionBox(this, QStringLiteral("Save report"),
+                              QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                  .arg(QFileInfo(fileName).fileName())))
+            continue;
+        try {
+            if (selected == filters[1])
+                m_report.exportRtf(fileName);
+            else if (selected == filters[2])
+                m_report.exportPdf(fileName);
+            else
+                m_report.savePreparedReport(fileName);
+        } catch (const Error &error) {
+            m_ui.errorBox(this, QStringLiteral("Error"), error.message());
+        }
         return;
-    if (!filters.contains(selected))
-        selected = filters.front();
-    const QString fileName = withExtension(chosen, selected);
-    try {
-        if (selected == filters[1])
-            m_report.exportRtf(fileName);
-        else if (selected == filters[2])
-            m_report.exportPdf(fileName);
-        else
-            m_report.savePreparedReport(fileName);
-    } catch (const Error &error) {
-        m_ui.errorBox(this, QStringLiteral("Error"), error.message());
     }
 }
 

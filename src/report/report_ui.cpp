@@ -37,6 +37,14 @@ public:
         box.exec();
     }
 
+    bool questionBox(QWidget *parent, const QString &caption, const QString &text) override
+    {
+        QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                        parent);
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    }
+
     void progressStart(QWidget *parent, const QString &caption, int steps) override
     {
         delete m_progress;
@@ -78,7 +86,8 @@ public:
                          QString *selectedFilter) override
     {
         return QFileDialog::getSaveFileName(parent, caption, QString(),
-                                            filters.join(QStringLiteral(";;")), selectedFilter);
+                                            filters.join(QStringLiteral(";;")), selectedFilter,
+                                            QFileDialog::DontConfirmOverwrite);
     }
 
     bool printerAvailable() override { return !QPrinterInfo::availablePrinters().isEmpty(); }

@@ -29,6 +29,8 @@ public:
     virtual void errorBox(QWidget *parent, const QString &caption, const QString &text) = 0;
     // A modal box with one OK button and an information icon.
     virtual void infoBox(QWidget *parent, const QString &caption, const QString &text) = 0;
+    // A modal question with the buttons Yes and No (the default); true for Yes.
+    virtual bool questionBox(QWidget *parent, const QString &caption, const QString &text) = 0;
 
     // The modal progress window: opened, told each step, closed. progressStep gives false once
     // the operator has pressed "Cancel".
@@ -41,7 +43,8 @@ public:
 
     // File dialogs: the chosen name, or an empty one when cancelled. `filters` are entries such
     // as "Report file (*.frp)"; the save dialog preselects *selectedFilter and gives back the
-    // one chosen in it.
+    // one chosen in it. The save dialog asks nothing about a file that exists: the name written
+    // is known only once the type's extension is put on it.
     virtual QString openFileName(QWidget *parent, const QString &caption,
                                  const QStringList &filters) = 0;
     virtual QString saveFileName(QWidget *parent, const QString &caption,

@@ -226,6 +226,72 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveTypes,
                                            SaveCase{"sheet", 2, "sheet.pdf", "%PDF"},
                                            SaveCase{"sheet.v2.txt", 0, "sheet.v2.frp", "<?xml"}));
 
+// "rep.rtf" is there before each save: the question is about the name that would be written, after
+// the type's extension has replaced the typed one; "No" goes back to the dialog.
+struct OverwriteCase {
+    const char *name;
+    const char *typed;
+    int filter;
+    bool yes;
+    const char *asked;  // the file asked about; null: no question
+    const char *second; // what the dialog gives after "No"; null: cancelled
+    const char *written;
+};
+
+void PrintTo(const OverwriteCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Overwrite : public Preview, public ::testing::WithParamInterface<OverwriteCase> {};
+
+TEST_P(Overwrite, AsksAboutTheFileThatWouldBeReplaced)
+{
+    const OverwriteCase c = GetParam();
+    const QString existing = dir.filePath("rep.rtf");
+    testsupport::writeAll(existing, "old");
+    ReportPreview preview(report);
+    ui.saveAnswers.push_back(dir.filePath(c.typed));
+    if (c.second)
+        ui.saveAnswers.push_back(dir.filePath(c.second));
+    ui.saveFilterAnswer = ReportPreview::saveFilters()[c.filter];
+    ui.questionAnswers.push_back(c.yes);
+    preview.saveReport();
+
+    if (c.asked) {
+        ASSERT_EQ(ui.questions.size(), 1u);
+        EXPECT_EQ(ui.questions[0].caption, "Save report");
+        EXPECT_EQ(ui.questions[0].text,
+                  QString::fromLatin1(c.asked) + " already exists.\nDo you want to replace it?");
+    } else {
+        EXPECT_TRUE(ui.questions.empty());
+    }
+    EXPECT_TRUE(ui.boxes.empty());
+    QStringList expected{"rep.rtf"};
+    if (c.written && QString::fromLatin1(c.written) != "rep.rtf")
+        expected << c.written;
+    expected.sort();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expected);
+    const bool replaced = c.written && QString::fromLatin1(c.written) == "rep.rtf";
+    EXPECT_EQ(testsupport::readAll(existing) == "old", !replaced);
+    if (c.written) {
+        EXPECT_NE(testsupport::readAll(dir.filePath(c.written)), "old");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Overwrite,
+                         ::testing::Values(OverwriteCase{"TypedWithoutExtensionNo", "rep", 1, false,
+                                                         "rep.rtf", nullptr, nullptr},
+                                           OverwriteCase{"TypedOtherExtensionYes", "rep.frp", 1,
+                                                         true, "rep.rtf", nullptr, "rep.rtf"},
+                                           OverwriteCase{"NoGoesBackToTheDialog", "rep", 1, false,
+                                                         "rep.rtf", "other", "other.rtf"},
+                                           OverwriteCase{"TypedNameIsNotTheOneWritten", "rep.rtf",
+                                                         0, false, nullptr, nullptr, "rep.frp"}),
+                         [](const ::testing::TestParamInfo<OverwriteCase> &entry) {
+                             return std::string(entry.param.name);
+                         });
+
 TEST_F(Preview, OpenReportReplacesThePagesOrSaysWhyNot)
 {
     Report other;
