@@ -52,7 +52,8 @@ public:
     // written before the bodies, so made after all of them; the caller closes the document with
     // "}".
     QByteArray header() const;
-    // Text escaped for RTF: \, {, } escaped, non-ASCII as \uN with a code page 1251 fallback.
+    // Text escaped for RTF: \, {, } escaped, other characters as \'hh in code page 1251 (the
+    // document's) where it has them, else as \uN with "?" for readers without Unicode.
     static QByteArray escape(const QString &text);
 
 private:

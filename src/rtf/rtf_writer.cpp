@@ -60,20 +60,19 @@ void appendEscaped(QByteArray &out, QStringView text)
                 put("\\line ", 6);
         } else if (c < 0x20 || c == 0x7F || c == QChar::ObjectReplacementCharacter) {
             // Control characters and embedded objects have no text to write.
+        } else if (const unsigned char b = cp1251Byte(c); b != 0) {
+            // In the document's code page where it has the character: a quarter of the size of
+            // \uN with its fallback, and what every reader reads.
+            buf[n++] = '\\';
+            buf[n++] = '\'';
+            buf[n++] = hex[b >> 4];
+            buf[n++] = hex[b & 0xF];
         } else {
-            // \uN takes a signed 16-bit number; the fallback is for readers without Unicode.
+            // \uN takes a signed 16-bit number; "?" stands for it in readers without Unicode.
             put("\\u", 2);
             const int value = c > 0x7FFF ? static_cast<int>(c) - 0x10000 : c;
             n = static_cast<size_t>(std::to_chars(buf + n, buf + sizeof(buf), value).ptr - buf);
-            const unsigned char b = cp1251Byte(c);
-            if (b == 0) {
-                buf[n++] = '?';
-            } else {
-                buf[n++] = '\\';
-                buf[n++] = '\'';
-                buf[n++] = hex[b >> 4];
-                buf[n++] = hex[b & 0xF];
-            }
+            buf[n++] = '?';
         }
     }
     out.append(buf, static_cast<qsizetype>(n));
@@ -95,12 +94,14 @@ qsizetype escapedSize(QStringView text)
             if (i + 1 >= text.size() || text[i + 1] != QLatin1Char('\n'))
                 n += 6;
         } else if (c < 0x20 || c == 0x7F || c == QChar::ObjectReplacementCharacter) {
+        } else if (cp1251Byte(c) != 0) {
+            n += 4;
         } else {
             const int value = c > 0x7FFF ? static_cast<int>(c) - 0x10000 : c;
             int digits = value < 0 ? 2 : 1;
             for (int v = value < 0 ? -value : value; v >= 10; v /= 10)
                 ++digits;
-            n += 2 + digits + (cp1251Byte(c) ? 4 : 1);
+            n += 2 + digits + 1;
         }
     }
     return n;

@@ -132,6 +132,23 @@ TEST(RtfWriter, OutputIsStableAndSevenBit)
     EXPECT_TRUE(first.endsWith("}\n"));
 }
 
+// Cyrillic goes in the document's code page, one \'hh a letter: a long Russian header stays about
+// four times its text, and reads back as it was.
+TEST(RtfWriter, CyrillicTextStaysAboutItsSize)
+{
+    QTextDocument doc;
+    QString text;
+    while (text.size() < 100000)
+        text += QStringLiteral("Открытое первенство города по шахматам среди юношей, ёЁ № ");
+    doc.setPlainText(text + QStringLiteral("\nἙλλάς 日本 😀"));
+    const QByteArray rtf = writeRtf(doc);
+    EXPECT_LT(rtf.size(), 4 * text.size() + 1000);
+    QTextDocument back;
+    readRtf(rtf, back);
+    EXPECT_EQ(back.toPlainText(), doc.toPlainText());
+    EXPECT_EQ(writeRtf(back), rtf);
+}
+
 TEST(RtfWriter, WritesPropertiesAsRtfWords)
 {
     QTextDocument doc;
@@ -187,9 +204,11 @@ TEST(RtfWriter, Escape)
     const EscapeCase cases[] = {
         {QStringLiteral("plain text 123"), "plain text 123"},
         {QStringLiteral("a\\b{c}d"), "a\\\\b\\{c\\}d"},
-        {QStringLiteral("Пр"), "\\u1055\\'cf\\u1088\\'f0"},
-        {QStringLiteral("ёЁ№€"), "\\u1105\\'b8\\u1025\\'a8\\u8470\\'b9\\u8364\\'88"},
-        {QStringLiteral("é中"), "\\u233?\\u20013?"}, // not in code page 1251
+        // In the document's code page 1251 where it has the character, else as Unicode.
+        {QStringLiteral("Пр"), "\\'cf\\'f0"},
+        {QStringLiteral("ёЁ№€\u00a0«»—"), "\\'b8\\'a8\\'b9\\'88\\'a0\\'ab\\'bb\\'97"},
+        {QStringLiteral("é中"), "\\u233?\\u20013?"},
+        {QStringLiteral("Пé"), "\\'cf\\u233?"},
         {QString(QChar(0xFFFD)), "\\u-3?"},
         {QStringLiteral("😀"), "\\u-10179?\\u-8704?"},
         {QStringLiteral("a\tb\nc\r\nd") + QChar(QChar::LineSeparator) + "e",
@@ -250,7 +269,7 @@ TEST(RtfDocumentWriter, TextWritesOnlyWhatTheFormatSets)
     RtfDocumentWriter writer;
     QTextCharFormat format;
     format.setFontItalic(true);
-    EXPECT_EQ(writer.text(QStringLiteral("Да"), format), "{\\i \\u1044\\'c4\\u1072\\'e0}");
+    EXPECT_EQ(writer.text(QStringLiteral("Да"), format), "{\\i \\'c4\\'e0}");
     EXPECT_EQ(writer.text(QStringLiteral("x"), QTextCharFormat()), "{ x}");
     format.setFontUnderline(false);
     format.setForeground(QColor(1, 2, 3));
