@@ -50,6 +50,9 @@ void loadFile(const QString &fileName, QTextDocument &doc)
     QString text;
     if (!decodePlainText(data, &text))
         throw Error(QStringLiteral("Failed to Load Stream"));
+    // A final line end closes the last line; it starts no empty one.
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(text.endsWith(QLatin1String("\r\n")) ? 2 : 1);
     const bool undo = doc.isUndoRedoEnabled();
     doc.setUndoRedoEnabled(false);
     doc.setPlainText(text);

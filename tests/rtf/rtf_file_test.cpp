@@ -108,12 +108,23 @@ TEST_F(RtfFile, TextThatIsNotRtfLoadsAsPlainText)
         {"Cp1251WindowsLines", QByteArray(ansi).replace("\n", "\r\n"), russian},
         {"AsciiLooksLikeNeither", "{rtf1 not rich text}\\par", "{rtf1 not rich text}\\par"},
         {"Empty", "", ""},
+        // A final line end closes the last line and adds no empty one.
+        {"FinalLineEnd", russian.toUtf8() + "\n", russian},
+        {"FinalWindowsLineEnd", QByteArray(ansi).replace("\n", "\r\n") + "\r\n", russian},
+        {"EmptyLastLine", "A\n\n", "A\n"},
+        {"OnlyALineEnd", "\r\n", ""},
     };
     for (const PlainCase &c : cases) {
         writeAll(QStringLiteral("Header.rtf"), c.bytes);
         loadFile(QStringLiteral("Header.rtf"), m_doc);
         EXPECT_EQ(m_doc.toPlainText(), c.text) << c.name;
         EXPECT_EQ(m_doc.blockCount(), c.text.count(QLatin1Char('\n')) + 1) << c.name;
+        // Written back as RTF, it reads back the same lines.
+        saveFile(QStringLiteral("Back.rtf"), m_doc);
+        QTextDocument back;
+        loadFile(QStringLiteral("Back.rtf"), back);
+        EXPECT_EQ(back.toPlainText(), c.text) << c.name;
+        EXPECT_EQ(back.blockCount(), m_doc.blockCount()) << c.name;
     }
 }
 
