@@ -1,4 +1,5 @@
 #include "app/main_form.h"
+#include "app/translation.h"
 #include "app/window_ui.h"
 #include "draw/random.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Жеребьевка"));
+    lotdraw::app::installRussianTranslation(app);
     // Every run draws differently: the generator starts from the system's entropy.
     lotdraw::draw::SeedRandomFromEntropy();
     lotdraw::app::WidgetUi ui;

@@ -17,28 +17,70 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTranslator>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace lotdraw::report {
 
 namespace {
 
+// Answers every text with its English source. Installed last, it comes before any translation
+// the program has installed.
+class SourceTexts : public QTranslator {
+public:
+    QString translate(const char *, const char *sourceText, const char *, int) const override
+    {
+        return QString::fromUtf8(sourceText);
+    }
+    bool isEmpty() const override { return false; }
+};
+
+// While one lives, Qt's stock texts (buttons, file and print dialogs) are English: the report's
+// windows are English beside the Russian main window.
+class EnglishTexts {
+public:
+    EnglishTexts()
+    {
+        if (s_depth++ == 0)
+            QCoreApplication::installTranslator(&translator());
+    }
+    ~EnglishTexts()
+    {
+        if (--s_depth == 0)
+            QCoreApplication::removeTranslator(&translator());
+    }
+    EnglishTexts(const EnglishTexts &) = delete;
+    EnglishTexts &operator=(const EnglishTexts &) = delete;
+
+private:
+    static SourceTexts &translator()
+    {
+        static SourceTexts english;
+        return english;
+    }
+    static inline int s_depth = 0;
+};
+
 class WidgetReportUi : public ReportUi {
 public:
     void errorBox(QWidget *parent, const QString &caption, const QString &text) override
     {
+        const EnglishTexts english;
         QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
         box.exec();
     }
 
     void infoBox(QWidget *parent, const QString &caption, const QString &text) override
     {
+        const EnglishTexts english;
         QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
         box.exec();
     }
 
     bool questionBox(QWidget *parent, const QString &caption, const QString &text) override
     {
+        const EnglishTexts english;
         QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
                         parent);
         box.setDefaultButton(QMessageBox::No);
@@ -47,6 +89,8 @@ public:
 
     void progressStart(QWidget *parent, const QString &caption, int steps) override
     {
+        if (!m_progressEnglish)
+            m_progressEnglish.emplace();
         delete m_progress;
         m_progress = new QProgressDialog(parent);
         m_progress->setWindowTitle(caption);
@@ -71,13 +115,22 @@ public:
         return !m_progress->wasCanceled();
     }
 
-    void progressEnd() override { delete m_progress; }
+    void progressEnd() override
+    {
+        delete m_progress;
+        m_progressEnglish.reset();
+    }
 
-    void runPreview(ReportPreview &preview) override { preview.exec(); }
+    void runPreview(ReportPreview &preview) override
+    {
+        const EnglishTexts english;
+        preview.exec();
+    }
 
     QString openFileName(QWidget *parent, const QString &caption,
                          const QStringList &filters) override
     {
+        const EnglishTexts english;
         return QFileDialog::getOpenFileName(parent, caption, QString(),
                                             filters.join(QStringLiteral(";;")));
     }
@@ -85,6 +138,7 @@ public:
     QString saveFileName(QWidget *parent, const QString &caption, const QStringList &filters,
                          QString *selectedFilter) override
     {
+        const EnglishTexts english;
         return QFileDialog::getSaveFileName(parent, caption, QString(),
                                             filters.join(QStringLiteral(";;")), selectedFilter,
                                             QFileDialog::DontConfirmOverwrite);
@@ -94,6 +148,7 @@ public:
 
     bool printDialog(QWidget *parent, QPrinter &printer, int pageCount) override
     {
+        const EnglishTexts english;
         QPrintDialog dialog(&printer, parent);
         dialog.setWindowTitle(QStringLiteral("Print"));
         dialog.setMinMax(1, std::max(1, pageCount));
@@ -105,6 +160,7 @@ public:
 
     bool findDialog(QWidget *parent, FindRequest &request) override
     {
+        const EnglishTexts english;
         QDialog dialog(parent);
         dialog.setWindowTitle(QStringLiteral("Find text"));
         auto *layout = new QVBoxLayout(&dialog);
@@ -138,6 +194,7 @@ public:
 
 private:
     QPointer<QProgressDialog> m_progress;
+    std::optional<EnglishTexts> m_progressEnglish;
 };
 
 } // namespace

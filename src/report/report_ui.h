@@ -8,8 +8,9 @@ class QWidget;
 
 // The one seam through which the report engine opens every window: its error and information
 // boxes, the progress window, the preview itself, and the preview's file, print and find
-// dialogs. The default (defaultReportUi) shows the real widgets; tests install a scripted one that
-// records the boxes, answers the dialogs and never blocks.
+// dialogs. The default (defaultReportUi) shows the real widgets, in English whatever translation
+// of Qt's texts the program has installed; tests install a scripted one that records the boxes,
+// answers the dialogs and never blocks.
 namespace lotdraw::report {
 
 class ReportPreview;
