@@ -12,6 +12,7 @@
 #include <QTextCharFormat>
 #include <QTextDocument>
 #include <cmath>
+#include <utility>
 
 namespace lotdraw::report {
 
@@ -83,6 +84,128 @@ QByteArray pictureFrame(const Page &page, const ReportObject &object, const QRec
            "\\par\n";
 }
 
+// Lines, outlines and fills as Word 97 drawing objects ("shapes"), placed on the page: they stay
+// lines at every scale, where a picture of them loses its thin lines once shrunk.
+class Shapes {
+public:
+    // The shape types of the format.
+    enum Type { Rectangle = 1, RoundRectangle = 2, Ellipse = 3, Triangle = 5, Line = 20 };
+
+    // A shape over `box` (mm from the paper's corner). An invalid colour is no outline or no
+    // fill. `behindText` for backgrounds, so that the text frames stay readable on them.
+    void add(Type type, const QRectF &box, const QColor &line, double lineWidth, const QColor &fill,
+             bool behindText, bool flip = false)
+    {
+        QByteArray &out = m_page;
+        out += "{\\shp{\\*\\shpinst\\shpleft" + number(twips(box.left())) + "\\shptop" +
+               number(twips(box.top())) + "\\shpright" + number(twips(box.right())) +
+               "\\shpbottom" + number(twips(box.bottom())) +
+               "\\shpfhdr0\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpwrk0" +
+               "\\shpfblwtxt" + (behindText ? "1" : "0") + "\\shpz" + number(m_z++) + "\\shplid" +
+               number(++m_id) + "\n";
+        property(out, "shapeType", type);
+        property(out, "posrelh", 1); // the page
+        property(out, "posrelv", 1);
+        if (flip)
+            property(out, "fFlipV", 1);
+        if (type == RoundRectangle)
+            property(out, "adjustValue", 5400); // a quarter of the shorter side, as painted
+        if (line.isValid()) {
+            property(out, "lineColor", colorValue(line));
+            property(out, "lineWidth", int(std::lround(std::max(0.0, lineWidth) * 36000))); // EMU
+            property(out, "lineEndCapStyle", 2); // flat: the ends are already where they belong
+        } else {
+            property(out, "fLine", 0);
+        }
+        if (fill.isValid()) {
+            property(out, "fillColor", colorValue(fill));
+            property(out, "fFilled", 1);
+        } else {
+            property(out, "fFilled", 0);
+        }
+        out += "}}\n";
+    }
+
+    // A line with square ends, as the painter draws it: each end lies half the width further
+    // out, so that lines meeting at a corner close it.
+    void line(QPointF from, QPointF to, double width, const QColor &color, bool behindText)
+    {
+        const QLineF l(from, to);
+        if (l.length() > 0) {
+            const QPointF half = (to - from) / l.length() * (std::max(width, 0.0) / 2);
+            from -= half;
+            to += half;
+        }
+        const bool flip = (to.x() - from.x()) * (to.y() - from.y()) < 0;
+        add(Line, QRectF(from, to).normalized(), color, width, QColor(), behindText, flip);
+    }
+
+    // The fill and frame of a box (mm from the paper's corner), behind the text.
+    void background(const QRectF &box, const QColor &fill, const Frame &frame)
+    {
+        const bool all = frame.sides == FrameAll;
+        if (fill.isValid() || all)
+            add(Rectangle, box, all ? frame.color : QColor(), frame.width, fill, true);
+        if (all || frame.sides == 0)
+            return;
+        if (frame.sides & FrameLeft)
+            line(box.topLeft(), box.bottomLeft(), frame.width, frame.color, true);
+        if (frame.sides & FrameTop)
+            line(box.topLeft(), box.topRight(), frame.width, frame.color, true);
+        if (frame.sides & FrameRight)
+            line(box.topRight(), box.bottomRight(), frame.width, frame.color, true);
+        if (frame.sides & FrameBottom)
+            line(box.bottomLeft(), box.bottomRight(), frame.width, frame.color, true);
+    }
+
+    // The shapes of the page so far, for the paragraph that anchors them.
+    QByteArray takePage() { return std::exchange(m_page, QByteArray()); }
+
+private:
+    static void property(QByteArray &out, const char *name, int value)
+    {
+        out += QByteArray("{\\sp{\\sn ") + name + "}{\\sv " + number(value) + "}}";
+    }
+    // Colours as the format keeps them: red in the low byte.
+    static int colorValue(const QColor &c) { return c.red() | c.green() << 8 | c.blue() << 16; }
+
+    QByteArray m_page;
+    int m_z = 0;
+    int m_id = 0;
+};
+
+// A line, or a shape of a template, as drawing objects; filled ones lie behind the text.
+void addShape(Shapes &shapes, const Page &page, const ReportObject &object)
+{
+    const QPointF origin(page.margins.left(), page.margins.top());
+    if (const auto *l = std::get_if<LineObject>(&object)) {
+        shapes.line(l->from + origin, l->to + origin, l->width, l->color, false);
+        return;
+    }
+    const auto &s = std::get<ShapeObject>(object);
+    const QRectF box = s.rect.translated(origin);
+    const QColor outline = s.frameColor;
+    const bool behind = s.fill.isValid();
+    switch (s.kind) {
+    case ShapeKind::Rectangle:
+        shapes.add(Shapes::Rectangle, box, outline, s.frameWidth, s.fill, behind);
+        break;
+    case ShapeKind::RoundedRectangle:
+        shapes.add(Shapes::RoundRectangle, box, outline, s.frameWidth, s.fill, behind);
+        break;
+    case ShapeKind::Ellipse:
+        shapes.add(Shapes::Ellipse, box, outline, s.frameWidth, s.fill, behind);
+        break;
+    case ShapeKind::Triangle:
+        shapes.add(Shapes::Triangle, box, outline, s.frameWidth, s.fill, behind);
+        break;
+    case ShapeKind::Diagonal:
+        if (outline.isValid())
+            shapes.line(box.topLeft(), box.bottomRight(), s.frameWidth, outline, false);
+        break;
+    }
+}
+
 // The paragraph's background in the object's fill colour: a frame hides what lies under it.
 QByteArray shading(rtf::RtfDocumentWriter &writer, const QColor &fill)
 {
@@ -140,17 +263,13 @@ QByteArray richFrame(rtf::RtfDocumentWriter &writer, const Page &page, const Ric
     return writer.body(*r.document, place) + '\n';
 }
 
-bool hasBackground(const TextObject &t)
-{
-    return t.fill.isValid() || t.frame.sides != 0;
-}
-
 } // namespace
 
 QByteArrayList rtfDocument(const std::vector<Page> &pages, const QString &author,
                            const PageStep &step)
 {
     rtf::RtfDocumentWriter writer;
+    Shapes shapes;
     // A piece a page, written one after another: the document is never one copy in memory.
     QByteArrayList chunks;
     chunks.append(QByteArray()); // the header, known once every page has been written
@@ -169,27 +288,26 @@ QByteArrayList rtfDocument(const std::vector<Page> &pages, const QString &author
                 QByteArray::number(twips(page.margins.top())) + "\\margbsxn" +
                 QByteArray::number(twips(page.margins.bottom())) +
                 (page.landscape ? "\\lndscpsxn" : "") + "\n";
+        const QPointF origin(page.margins.left(), page.margins.top());
         for (const ReportObject &object : page.objects) {
             if (const auto *t = std::get_if<TextObject>(&object)) {
-                if (hasBackground(*t)) {
-                    TextObject back = *t;
-                    back.text.clear();
-                    body += pictureFrame(page, back, objectBounds(back));
-                }
+                shapes.background(t->rect.translated(origin), t->fill, t->frame);
                 body += textFrame(writer, page, *t);
             } else if (const auto *r = std::get_if<RichTextObject>(&object)) {
-                if (r->fill.isValid() || r->frame.sides) {
-                    RichTextObject back = *r;
-                    back.document.reset();
-                    body += pictureFrame(page, back, objectBounds(back));
-                }
+                shapes.background(r->rect.translated(origin), r->fill, r->frame);
                 body += richFrame(writer, page, *r);
+            } else if (const auto *p = std::get_if<PictureObject>(&object)) {
+                // Only the picture itself is a picture; its frame is drawn.
+                PictureObject image = *p;
+                image.frame = Frame();
+                body += pictureFrame(page, image, objectBounds(image));
+                shapes.background(p->rect.translated(origin), QColor(), p->frame);
             } else {
-                body += pictureFrame(page, object, objectBounds(object));
+                addShape(shapes, page, object);
             }
         }
-        // A plain paragraph after the frames anchors them to this page.
-        body += "\\pard\\plain\\fs2\\par\n";
+        // A plain paragraph after the frames anchors them, and the drawing objects, to this page.
+        body += "\\pard\\plain\\fs2 " + shapes.takePage() + "\\par\n";
         chunks.append(body);
     }
     const Page first = pages.empty() ? Page() : pages.front();

@@ -19,8 +19,9 @@ namespace lotdraw::report {
 using PageStep = std::function<bool(int page)>;
 
 // An RTF document of the pages, in pieces to be written one after another, or none when `step`
-// stopped it. Text objects become RTF text in frames at their places; everything else becomes
-// JPEG pictures (quality 100) on white.
+// stopped it. Text objects become RTF text in frames at their places; lines, shapes, and the
+// frames and fills of texts and pictures become drawing objects, so that they stay lines at any
+// scale; pictures become JPEG pictures (quality 100) on white.
 QByteArrayList rtfDocument(const std::vector<Page> &pages, const QString &author,
                            const PageStep &step);
 

@@ -144,7 +144,7 @@ TEST_F(Export, RtfReadByLibreOfficeShowsTheTextsAtTheirPlaces)
     EXPECT_EQ(compared, 5);
 }
 
-TEST_F(Export, RtfPicturesAreJpegsThatDecodeOnWhite)
+TEST_F(Export, RtfPicturesAreJpegsAndEverythingElseIsDrawn)
 {
     if (!haveProgram("unrtf"))
         GTEST_SKIP() << "unrtf missing";
@@ -153,26 +153,142 @@ TEST_F(Export, RtfPicturesAreJpegsThatDecodeOnWhite)
     const QString work = dir.filePath("unrtf");
     QDir().mkpath(work);
     run("unrtf", {"--html", rtf}, work);
-    QStringList pictures = QDir(work).entryList({"*.jpg", "*.jpeg"}, QDir::Files, QDir::Name);
-    // Lines, shapes, pictures and the boxes of framed texts: 13 objects on page 1 less 1 plain
-    // text.
-    ASSERT_EQ(pictures.size(), 12);
-    std::vector<QImage> images;
-    for (const QString &name : pictures) {
-        images.emplace_back(QDir(work).filePath(name));
-        ASSERT_FALSE(images.back().isNull()) << name.toStdString();
+    // The two pictures of page 1, and nothing else, are pictures.
+    const QStringList pictures = QDir(work).entryList({"*.jpg", "*.jpeg"}, QDir::Files);
+    ASSERT_EQ(pictures.size(), 2);
+    for (const QString &name : pictures)
+        EXPECT_FALSE(QImage(QDir(work).filePath(name)).isNull()) << name.toStdString();
+
+    // The lines, the shapes, and the frames and fills of the texts and the framed picture are
+    // drawing objects, with their colours.
+    const QByteArray data = testsupport::readAll(rtf);
+    const auto count = [&](const QByteArray &what) { return data.count(what); };
+    EXPECT_EQ(count("{\\shp{"), 11);
+    EXPECT_EQ(count("{\\sn shapeType}{\\sv 1}"), 5);        // header, place, rectangle, frames
+    EXPECT_EQ(count("{\\sn shapeType}{\\sv 2}"), 1);        // rounded rectangle
+    EXPECT_EQ(count("{\\sn shapeType}{\\sv 3}"), 1);        // ellipse
+    EXPECT_EQ(count("{\\sn shapeType}{\\sv 5}"), 1);        // triangle
+    EXPECT_EQ(count("{\\sn shapeType}{\\sv 20}"), 3);       // two lines and the diagonal
+    EXPECT_EQ(count("{\\sn fillColor}{\\sv 12648384}"), 1); // #c0ffc0
+    EXPECT_EQ(count("{\\sn fillColor}{\\sv 16761024}}{\\sp{\\sn fFilled}{\\sv 1}}"), 1);
+    EXPECT_EQ(count("{\\sn lineColor}{\\sv 255}"), 1);      // the red outline
+    EXPECT_EQ(count("{\\sn lineColor}{\\sv 16711680}"), 1); // the blue line
+    EXPECT_EQ(count("{\\sn fLine}{\\sv 0}"), 1);            // the ellipse has none
+}
+
+// A bracket's worth of thin lines: framed boxes, outlined rectangles and joining lines, at
+// places that fall on every fraction of a pixel at 60 dpi.
+std::vector<Page> thinLines()
+{
+    Page page;
+    page.size = QSizeF(297, 210);
+    page.landscape = true;
+    for (int k = 0; k < 12; ++k) {
+        const double y = 5 + k * 14.37;
+        TextObject box;
+        box.name = QStringLiteral("Place%1").arg(k + 1);
+        box.rect = QRectF(0.13 * k, y, 70, 7);
+        box.text = QStringLiteral("%1: Участник").arg(k + 1);
+        box.frame.sides = FrameAll;
+        box.frame.width = 0.35;
+        page.objects.emplace_back(box);
+        LineObject join;
+        join.from = QPointF(70 + 0.13 * k, y + 3.5);
+        join.to = QPointF(85 + 0.17 * k, y + 3.5);
+        join.width = 0.35;
+        page.objects.emplace_back(join);
+        LineObject down;
+        down.from = join.to;
+        down.to = QPointF(join.to.x(), y + 10);
+        down.width = 0.35;
+        page.objects.emplace_back(down);
+        ShapeObject winner;
+        winner.rect = QRectF(90 + 0.11 * k, y + 0.21 * k, 60, 7);
+        winner.frameWidth = 0.35;
+        page.objects.emplace_back(winner);
     }
-    // Where a shape leaves the paper bare, the picture is white, not black: the corners of the
-    // ellipse, the top corners of the triangle, the free corners of the diagonal.
-    const auto white = [](const QImage &image, int x, int y) {
-        return qGray(image.pixel(x, y)) > 240;
+    return {page};
+}
+
+// Points along every edge of the page's boxes and along its lines, in pixels at `dpi`.
+std::vector<QPointF> edgePoints(const Page &page, double dpi)
+{
+    std::vector<QPointF> points;
+    const QPointF origin(page.margins.left(), page.margins.top());
+    auto along = [&](QPointF a, QPointF b) {
+        const double length = QLineF(a, b).length();
+        for (double at = 1; at < length - 1; at += 2)
+            points.push_back((a + (b - a) * (at / length) + origin) * dpi / 25.4);
     };
-    const QImage &ellipse = images[6], &triangle = images[7], &diagonal = images[8];
-    EXPECT_TRUE(white(ellipse, 1, 1) && white(ellipse, ellipse.width() - 2, ellipse.height() - 2));
-    EXPECT_TRUE(white(triangle, 1, 1) && white(triangle, triangle.width() - 2, 1));
-    EXPECT_TRUE(white(diagonal, diagonal.width() - 2, 1) &&
-                white(diagonal, 1, diagonal.height() - 2));
-    EXPECT_LT(qGray(diagonal.pixel(diagonal.width() / 2, diagonal.height() / 2)), 100);
+    auto box = [&](const QRectF &r) {
+        along(r.topLeft(), r.topRight());
+        along(r.bottomLeft(), r.bottomRight());
+        along(r.topLeft(), r.bottomLeft());
+        along(r.topRight(), r.bottomRight());
+    };
+    for (const ReportObject &object : page.objects) {
+        if (const auto *t = std::get_if<TextObject>(&object))
+            box(t->rect);
+        else if (const auto *s = std::get_if<ShapeObject>(&object))
+            box(s->rect);
+        else if (const auto *l = std::get_if<LineObject>(&object))
+            along(l->from, l->to);
+    }
+    return points;
+}
+
+// The darkest pixel within a pixel of `at`.
+int darkest(const QImage &image, QPointF at)
+{
+    int gray = 255;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QPoint p(int(at.x()) + dx, int(at.y()) + dy);
+            if (image.rect().contains(p))
+                gray = std::min(gray, qGray(image.pixel(p)));
+        }
+    return gray;
+}
+
+// The RTF export's lines are drawings, not pictures: LibreOffice's page, drawn at 60 dpi, shows
+// every edge that our own PDF shows there.
+TEST(RtfExport, LinesSurviveAt60Dpi)
+{
+    if (!haveProgram("soffice") || !haveProgram("pdftoppm"))
+        GTEST_SKIP() << "LibreOffice or poppler-utils missing";
+    ScriptedReportUi ui;
+    Report report;
+    report.setUi(&ui);
+    report.setPreparedPages(thinLines());
+    QTemporaryDir dir;
+    ASSERT_TRUE(report.exportRtf(dir.filePath("sheet.rtf")));
+    ASSERT_TRUE(report.exportPdf(dir.filePath("ours.pdf")));
+    const QByteArray rtf = testsupport::readAll(dir.filePath("sheet.rtf"));
+    EXPECT_FALSE(rtf.contains("\\jpegblip")) << "no picture on a page without pictures";
+    run("soffice",
+        {"--headless", "-env:UserInstallation=file://" + dir.filePath("profile"), "--convert-to",
+         "pdf", "--outdir", dir.filePath("lo"), dir.filePath("sheet.rtf")});
+    run("pdftoppm",
+        {"-r", "60", "-png", "-singlefile", dir.filePath("lo/sheet.pdf"), dir.filePath("lo60")});
+    run("pdftoppm",
+        {"-r", "60", "-png", "-singlefile", dir.filePath("ours.pdf"), dir.filePath("ours60")});
+    const QImage theirs(dir.filePath("lo60.png"));
+    const QImage ours(dir.filePath("ours60.png"));
+    ASSERT_FALSE(theirs.isNull());
+    // The page sizes agree but for rounding.
+    ASSERT_NEAR(theirs.width(), ours.width(), 1);
+    ASSERT_NEAR(theirs.height(), ours.height(), 1);
+    int shown = 0;
+    int lost = 0;
+    for (const QPointF &at : edgePoints(report.preparedPages()[0], 60)) {
+        if (darkest(ours, at) > 200)
+            continue;
+        ++shown;
+        if (darkest(theirs, at) > 200)
+            ++lost;
+    }
+    EXPECT_GT(shown, 1000);
+    EXPECT_EQ(lost, 0) << "of " << shown << " points on edges";
 }
 
 TEST(Jpeg, TransparentPixelsBecomeWhite)
