@@ -1,5 +1,7 @@
 // Renders a template with sample draw-sheet values: a PDF, an RTF and one PNG per page, to look
-// at, and the prepared report. Usage: render_report <template.frf> <output base name> [places]
+// at, and the prepared report.
+// Usage: render_report <template.frf> <output base name> [places [dpi...]]
+// The PNGs are <base>-<page>.png at 110 dpi, or <base>-<dpi>-<page>.png for each dpi given.
 #include "quiet_report_ui.h"
 #include "report/page_painter.h"
 #include "report/report.h"
@@ -14,7 +16,7 @@ namespace {
 const char *const names[] = {"Иванов Иван Иванович",
                              "Петров Пётр",
                              "Сидорова Анна Сергеевна",
-                             "Константинопольский Вольдемар Аполлинарьевич",
+                             "Константинопольский Вольдемар Аполл", // 35, as the table cuts it
                              "Ли",
                              "Кузнецов Дмитрий",
                              "Смирнова Екатерина Александровна",
@@ -26,7 +28,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: render_report <template.frf> <output base> [places]\n");
+        std::fprintf(stderr,
+                     "usage: render_report <template.frf> <output base> [places [dpi...]]\n");
         return 2;
     }
     const QString base = QString::fromLocal8Bit(argv[2]);
@@ -56,9 +59,18 @@ int main(int argc, char **argv)
         report.exportPdf(base + QStringLiteral(".pdf"));
         report.exportRtf(base + QStringLiteral(".rtf"));
         report.savePreparedReport(base + QStringLiteral(".frp"));
-        for (int i = 0; i < report.pageCount(); ++i)
-            lotdraw::report::renderPage(report.preparedPages()[std::size_t(i)], 110)
-                .save(base + QStringLiteral("-%1.png").arg(i + 1));
+        QList<int> dpis;
+        for (int a = 4; a < argc; ++a)
+            dpis.append(std::atoi(argv[a]));
+        for (int i = 0; i < report.pageCount(); ++i) {
+            const auto &page = report.preparedPages()[std::size_t(i)];
+            if (dpis.isEmpty())
+                lotdraw::report::renderPage(page, 110).save(base +
+                                                            QStringLiteral("-%1.png").arg(i + 1));
+            for (int dpi : dpis)
+                lotdraw::report::renderPage(page, dpi).save(
+                    base + QStringLiteral("-%1-%2.png").arg(dpi).arg(i + 1));
+        }
     } catch (const lotdraw::Error &error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.message()));
         return 1;

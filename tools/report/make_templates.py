@@ -1,105 +1,151 @@
 #!/usr/bin/env python3
 """Writes the four draw-sheet templates data/rep4.frf, rep8.frf, rep16.frf and rep32.frf.
 
-Each is one landscape A4 page: the header text [N1] on top, the places [F1]..[Fn] in boxes down
-the left, lines joining each pair of boxes to a blank box for its winner, round by round to the
-final, and a footer with the date and time of printing and the page number.
+Each is one A4 page: the header text [N1] on top, then a knockout bracket with every round titled
+above its column, and a footer with the date and time of printing and the page number. The
+places [F1]..[Fn] stand in boxes down the left; each pair of boxes is joined to a blank box in
+the next column, where the secretary writes the winner by hand, round by round to the winner.
+
+Every box is at least 6 mm high and wide enough for a 35-character name at a readable size. The
+sheets of 4, 8 and 16 places lie across the page, their columns side by side. The 32 places need
+the height of a page standing up; there the columns after the first round overlap, each shifted
+to the right of the one before, since every box of a later round stands in a gap of the rounds
+before it: a box is joined from its two boxes' right ends into its top and bottom edges.
 
 Usage: python3 tools/report/make_templates.py [output folder, default data/]
 """
-import math
 import os
 import sys
 from xml.sax.saxutils import escape, quoteattr
 
-PAGE_W, PAGE_H, MARGIN = 297.0, 210.0, 10.0
-W, H = PAGE_W - 2 * MARGIN, PAGE_H - 2 * MARGIN  # the area inside the margins
+MARGIN = 10.0
+LINE = 0.5  # boxes and joins: at least a pixel wide on a page drawn at 60 dpi
+WINNER_LINE = 0.8
+ROUNDS = ['1/16 финала', '1/8 финала', '1/4 финала', 'Полуфинал', 'Финал', 'Победитель']
+
+# Per sheet: the page, the width of the boxes, the room between two columns (side by side) or
+# the shift of each later column (overlapping), the greatest height of a box and its font size.
+SHEETS = {
+    4: dict(landscape=True, box_w=85.5, join=10.25, box_h=13.0, font=13, title=9),
+    8: dict(landscape=True, box_w=63.0, join=8.3, box_h=11.0, font=11, title=9),
+    16: dict(landscape=True, box_w=62.0, join=6.0, shift=49.0, box_h=7.5, font=10, title=9),
+    32: dict(landscape=False, box_w=56.0, join=6.0, shift=18.0, box_h=6.2, font=9, title=7),
+}
 
 
 def num(v):
     return ('%.2f' % v).rstrip('0').rstrip('.')
 
 
-def text(name, x, y, w, h, content, **attrs):
-    a = ' '.join('%s=%s' % (k.replace('_', '-'), quoteattr(str(v))) for k, v in attrs.items())
+def attrs(**kw):
+    return ' '.join('%s=%s' % (k.replace('_', '-'), quoteattr(str(v))) for k, v in kw.items())
+
+
+def text(name, x, y, w, h, content, **kw):
     return '    <text name="%s" x="%s" y="%s" width="%s" height="%s" %s>%s</text>' % (
-        name, num(x), num(y), num(w), num(h), a, escape(content))
+        name, num(x), num(y), num(w), num(h), attrs(**kw), escape(content))
 
 
-def line(name, x1, y1, x2, y2, width=0.35):
+def line(name, x1, y1, x2, y2, width=LINE):
     return '    <line name="%s" x1="%s" y1="%s" x2="%s" y2="%s" width="%s"/>' % (
         name, num(x1), num(y1), num(x2), num(y2), num(width))
 
 
-def box(name, x, y, w, h, width=0.35):
-    return '    <shape name="%s" kind="rectangle" x="%s" y="%s" width="%s" height="%s" frame-width="%s"/>' % (
-        name, num(x), num(y), num(w), num(h), num(width))
+def box(name, x, y, w, h, width=LINE):
+    return ('    <shape name="%s" kind="rectangle" x="%s" y="%s" width="%s" height="%s" '
+            'frame-width="%s"/>' % (name, num(x), num(y), num(w), num(h), num(width)))
 
 
 def template(n):
-    rounds = int(math.log2(n))
-    header_h = 20.0 if n < 32 else 16.0
-    footer_h = 6.0
-    top = header_h + 5
-    bottom = H - footer_h - 4
+    sheet = SHEETS[n]
+    page_w, page_h = (297.0, 210.0) if sheet['landscape'] else (210.0, 297.0)
+    width, height = page_w - 2 * MARGIN, page_h - 2 * MARGIN  # inside the margins
+    columns = n.bit_length()  # the places, then one column a round
+    titles = ROUNDS[len(ROUNDS) - columns:]
+    header_h, title_h, footer_h = 15.0, 6.0, 6.0
+    top = header_h + title_h + 1
+    bottom = height - footer_h - 3
     pitch = (bottom - top) / n
-    box_h = min(pitch * (0.72 if n < 32 else 0.86), 10.0)
-    padding = 1 if n < 32 else 0.4
-    place_w = {4: 80.0, 8: 78.0, 16: 72.0, 32: 64.0}[n]
-    font = {4: 12, 8: 11, 16: 10, 32: 7.5}[n]
-    gap = 9.0  # the length of the lines between two columns
-    win_w = min(60.0, (W - place_w) / rounds - gap)
+    box_h = min(sheet['box_h'], pitch - 1.4)
+    box_w = sheet['box_w']
+    join = sheet['join']
+    shift = sheet.get('shift')
+    # The left edge of each column.
+    if shift is None:
+        xs = [k * (box_w + join) for k in range(columns)]
+    else:
+        xs = [0.0] + [box_w + join + k * shift for k in range(columns - 1)]
+    assert xs[-1] + box_w <= width + 0.01, (n, xs[-1] + box_w)
+    assert box_h >= 6, (n, box_h)
 
-    out = []
-    out.append(text('Header', 0, 0, W, header_h, '[N1]', size=15, bold='true', align='center',
-                    valign='center', wrap='true', shrink='true'))
-    # Column by column: the centres of the boxes, and their right edge.
-    centres = [top + (k + 0.5) * pitch for k in range(n)]
-    for k, c in enumerate(centres):
-        out.append(text('Place%d' % (k + 1), 0, c - box_h / 2, place_w, box_h, '[F%d]' % (k + 1),
-                        size=font, valign='center', wrap='false', shrink='true', padding=padding,
-                        frame='all', frame_width=0.35))
-    right = place_w
-    for r in range(1, rounds + 1):
-        left = right + gap
-        mid = right + gap / 2
+    out = [text('Header', 0, 0, width, header_h, '[N1]', size=14, bold='true', align='center',
+                valign='center', shrink='true')]
+    # Each title over the part of its column that no later column covers: the first box seen
+    # below a title is one of its round.
+    for k, title in enumerate(titles):
+        left = xs[k] if shift is None or k < 2 else xs[k - 1] + box_w
+        right = xs[k] + box_w
+        out.append(text('Round%d' % (k + 1), left, header_h, right - left, title_h, title,
+                        size=sheet['title'], bold='true', align='center', valign='center',
+                        wrap='false', shrink='true', padding=0))
+
+    centres = [top + (i + 0.5) * pitch for i in range(n)]
+    for i, c in enumerate(centres):
+        out.append(text('Place%d' % (i + 1), 0, c - box_h / 2, box_w, box_h, '[F%d]' % (i + 1),
+                        size=sheet['font'], valign='center', wrap='false', shrink='true',
+                        padding=1 if box_h > 8 else 0.7, frame='all', frame_width=LINE))
+    for k in range(1, columns):
+        child_right = xs[k - 1] + box_w
+        left = xs[k]
+        side_by_side = left - child_right >= 2
         parents = []
         for i in range(0, len(centres), 2):
             a, b = centres[i], centres[i + 1]
             p = (a + b) / 2
             j = i // 2 + 1
-            out.append(line('R%dTop%d' % (r, j), right, a, mid, a))
-            out.append(line('R%dBottom%d' % (r, j), right, b, mid, b))
-            out.append(line('R%dJoin%d' % (r, j), mid, a, mid, b))
-            out.append(line('R%dIn%d' % (r, j), mid, p, left, p))
-            final = r == rounds
-            out.append(box('Winner%d_%d' % (r, j), left, p - box_h / 2, win_w, box_h,
-                           0.7 if final else 0.35))
-            if final:
-                out.append(text('WinnerLabel', left, p - box_h / 2 - 7, win_w, 6, 'Победитель',
-                                size=10, bold='true', align='center', valign='bottom'))
+            if side_by_side:
+                # A fork: both right ends to the middle of the room, down to the new box's left.
+                mid = (child_right + left) / 2
+                out.append(line('R%dTop%d' % (k, j), child_right, a, mid, a))
+                out.append(line('R%dBottom%d' % (k, j), child_right, b, mid, b))
+                out.append(line('R%dJoin%d' % (k, j), mid, a, mid, b))
+                out.append(line('R%dIn%d' % (k, j), mid, p, left, p))
+            else:
+                # The new box stands between its two, shifted right: from each right end a step
+                # further, then down into its top edge or up into its bottom edge.
+                x = child_right + 4
+                assert left < x < left + box_w
+                out.append(line('R%dTop%d' % (k, j), child_right, a, x, a))
+                out.append(line('R%dDown%d' % (k, j), x, a, x, p - box_h / 2))
+                out.append(line('R%dBottom%d' % (k, j), child_right, b, x, b))
+                out.append(line('R%dUp%d' % (k, j), x, b, x, p + box_h / 2))
+            last = k == columns - 1
+            out.append(box('Winner%d_%d' % (k, j), left, p - box_h / 2, box_w, box_h,
+                           WINNER_LINE if last else LINE))
             parents.append(p)
         centres = parents
-        right = left + win_w
-    out.append(line('FooterRule', 0, H - footer_h - 1, W, H - footer_h - 1, 0.2))
-    out.append(text('Printed', 0, H - footer_h, W / 2, footer_h, 'Напечатано: [DATE] [TIME]', size=8,
-                    valign='center'))
-    out.append(text('PageNumber', W / 2, H - footer_h, W / 2, footer_h, 'Страница [PAGE] из [PAGES]',
-                    size=8, align='right', valign='center'))
+
+    out.append(line('FooterRule', 0, height - footer_h - 1, width, height - footer_h - 1, 0.3))
+    out.append(text('Printed', 0, height - footer_h, width / 2, footer_h,
+                    'Напечатано: [DATE] [TIME]', size=8, valign='center'))
+    out.append(text('PageNumber', width / 2, height - footer_h, width / 2, footer_h,
+                    'Страница [PAGE] из [PAGES]', size=8, align='right', valign='center'))
 
     return ('<?xml version="1.0" encoding="UTF-8"?>\n'
             '<!-- The draw sheet for %d places; written by tools/report/make_templates.py. -->\n'
             '<lotdraw-template version="1">\n'
-            '  <page width="210" height="297" orientation="landscape" margin-left="%s" margin-top="%s"'
+            '  <page width="210" height="297" orientation="%s" margin-left="%s" margin-top="%s"'
             ' margin-right="%s" margin-bottom="%s">\n%s\n  </page>\n</lotdraw-template>\n' % (
-                n, num(MARGIN), num(MARGIN), num(MARGIN), num(MARGIN), '\n'.join(out)))
+                n, 'landscape' if sheet['landscape'] else 'portrait', num(MARGIN), num(MARGIN),
+                num(MARGIN), num(MARGIN), '\n'.join(out)))
 
 
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..', '..', 'data')
     for n in (4, 8, 16, 32):
+        content = template(n)
         with open(os.path.join(folder, 'rep%d.frf' % n), 'w', encoding='utf-8', newline='\n') as f:
-            f.write(template(n))
+            f.write(content)
 
 
 if __name__ == '__main__':
