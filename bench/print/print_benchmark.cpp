@@ -1,19 +1,26 @@
-// The print command on a sheet of 4 and of 32 places, through the shipped templates, in the same
-// run: from the click to the preview ready (the goal: 32 places cost at most 3 times 4 places),
-// and the whole command with the store cycle after the preview. Prints the ratios at the end.
+// The print command on a sheet of 4 and of 32 places, through the shipped templates and the
+// report's real windows (the progress window and the preview, on the offscreen platform), in the
+// same run: from the click to the preview shown with its page drawn, at 100% and at 10%; and the
+// whole command, the preview closed as soon as it is shown, with the store cycle after it. Prints
+// the ratios at the end: 32 places against 4 (goal at most 1.5x), 10% against 100% (goal at
+// most 1x).
 #include "print/print_commands.h"
 #include "quiet_report_ui.h"
 #include "ratio_reporter.h"
 #include "report/report.h"
+#include "report/report_preview.h"
 #include "report/report_ui.h"
 #include "store/store.h"
 #include "store/ui.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -42,6 +49,57 @@ const char *const names[] = {"Иванов Иван Иванович",
                              "Хабибуллин Рустам Фаридович",
                              "Ёлкин Яков"};
 
+using lotdraw::report::ReportPreview;
+
+// The report's own windows, but for the boxes and dialogs the command never opens: the real
+// progress window, and the real modal preview, which closes itself once it has drawn its pages.
+struct ShownPreviewUi : QuietReportUi {
+    lotdraw::report::ReportUi &real = lotdraw::report::defaultReportUi();
+    ReportPreview::Zoom zoom = ReportPreview::Zoom100;
+
+    void progressStart(QWidget *parent, const QString &caption, int steps) override
+    {
+        real.progressStart(parent, caption, steps);
+    }
+    bool progressStep(int step, const QString &text) override
+    {
+        return real.progressStep(step, text);
+    }
+    void progressEnd() override { real.progressEnd(); }
+
+    void runPreview(ReportPreview &preview) override
+    {
+        preview.setZoom(zoom); // as if chosen at the last preview
+        auto *scroll = preview.findChild<QScrollArea *>();
+        PaintWatch watch(*this, preview);
+        scroll->widget()->installEventFilter(&watch);
+        real.runPreview(preview);
+        if (!watch.painted)
+            std::abort();
+    }
+
+    // Closes the preview right after the pages' first paint, noting when that was.
+    struct PaintWatch : QObject {
+        ShownPreviewUi &ui;
+        ReportPreview &preview;
+        bool painted = false;
+        PaintWatch(ShownPreviewUi &owner, ReportPreview &shown) : ui(owner), preview(shown) {}
+        bool eventFilter(QObject *object, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && !painted) {
+                painted = true;
+                // Queued: it runs once the paint has been done.
+                QTimer::singleShot(0, &preview, [this] {
+                    ui.previewAt = std::chrono::steady_clock::now();
+                    ++ui.previews;
+                    preview.reject();
+                });
+            }
+            return QObject::eventFilter(object, event);
+        }
+    };
+};
+
 QString shipped(const char *name)
 {
     return QDir(QStringLiteral(LOTDRAW_SHIPPED_DATA_DIR)).filePath(QString::fromLatin1(name));
@@ -56,7 +114,7 @@ struct Setup {
     QTextDocument header;
     lotdraw::store::Store store{header};
     QuietUi ui;
-    QuietReportUi reportUi;
+    ShownPreviewUi reportUi;
     lotdraw::report::Report report;
 
     explicit Setup(int places)
@@ -94,9 +152,11 @@ struct Setup {
     }
 };
 
+// Arguments: the places, the zoom in percent (100 or 10).
 void toPreview(benchmark::State &state)
 {
     Setup setup(int(state.range(0)));
+    setup.reportUi.zoom = state.range(1) == 10 ? ReportPreview::Zoom10 : ReportPreview::Zoom100;
     for (auto _ : state) {
         const auto start = Clock::now();
         lotdraw::print::ToolButton10Click(setup.store, setup.ui, setup.report);
@@ -114,8 +174,14 @@ void wholeCommand(benchmark::State &state)
         lotdraw::print::ToolButton10Click(setup.store, setup.ui, setup.report);
 }
 
-BENCHMARK(toPreview)->Arg(4)->Arg(32)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(wholeCommand)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(toPreview)
+    ->Args({4, 100})
+    ->Args({32, 100})
+    ->Args({32, 10})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(wholeCommand)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
@@ -123,19 +189,32 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform says so at every window it shows; the table would drown in it.
+    static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (!text.contains(QLatin1String("propagateSizeHints")))
+                previous(type, context, text);
+        });
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n32 places against 4 places (goal for the preview: at most 3x):\n");
-    for (const auto &[label, name] : {std::pair("to the preview", "toPreview/4/manual_time"),
-                                      std::pair("whole command", "wholeCommand/4")}) {
-        std::string big = name;
-        big.replace(big.find("/4"), 2, "/32");
-        const auto four = reporter.times.find(name);
-        const auto thirtyTwo = reporter.times.find(big);
-        if (four != reporter.times.end() && thirtyTwo != reporter.times.end())
-            std::printf("  %-15s %5.2fx\n", label, thirtyTwo->second / four->second);
-    }
+    const auto ratio = [&](const char *label, const char *goal, const std::string &big,
+                           const std::string &small) {
+        const double a = reporter.time(big);
+        const double b = reporter.time(small);
+        if (a > 0 && b > 0)
+            std::printf("  %-40s %5.2fx  (goal: at most %s)\n", label, a / b, goal);
+    };
+    std::printf("\nThe print command, with the progress window and the preview:\n");
+    ratio("to the preview shown, 32 places against 4", "1.5x",
+          "toPreview/32/100/min_time:2.000/manual_time",
+          "toPreview/4/100/min_time:2.000/manual_time");
+    ratio("whole command, 32 places against 4", "1.5x", "wholeCommand/32/min_time:2.000",
+          "wholeCommand/4/min_time:2.000");
+    ratio("preview of 32 places at 10% against 100%", "1x",
+          "toPreview/32/10/min_time:2.000/manual_time",
+          "toPreview/32/100/min_time:2.000/manual_time");
     return 0;
 }
