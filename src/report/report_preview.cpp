@@ -126,7 +126,7 @@ protected:
     void paintEvent(QPaintEvent *event) override
     {
         QPainter painter(this);
-        painter.fillRect(event->rect(), QColor(128, 128, 128));
+        painter.fillRect(event->rect(), palette().color(QPalette::Dark)); // the desk, as around it
         const auto &pages = m_report.preparedPages();
         const double ratio = devicePixelRatioF();
         for (std::size_t i = 0; i < m_rects.size() && i < pages.size(); ++i) {
