@@ -7,10 +7,12 @@ places [F1]..[Fn] stand in boxes down the left; each pair of boxes is joined to 
 the next column, where the secretary writes the winner by hand, round by round to the winner.
 
 Every box is at least 6 mm high and wide enough for a 35-character name at a readable size. The
-sheets of 4, 8 and 16 places lie across the page, their columns side by side. The 32 places need
-the height of a page standing up; there the columns after the first round overlap, each shifted
-to the right of the one before, since every box of a later round stands in a gap of the rounds
-before it: a box is joined from its two boxes' right ends into its top and bottom edges.
+sheets of 4, 8 and 16 places lie across the page, the 32 places need the height of a page
+standing up. On the sheets of 4 and 8 the columns stand side by side. Five or six columns of such
+boxes do not fit side by side, so on the sheets of 16 and 32, from the second round on, each
+column overlaps the one before it, shifted to the right: every box of a later round stands in a
+gap of the rounds before it, and is joined from its two boxes' right ends into its top and bottom
+edges. Each round's title stands over the part of its column that no later column covers.
 
 Usage: python3 tools/report/make_templates.py [output folder, default data/]
 """
@@ -23,8 +25,9 @@ LINE = 0.5  # boxes and joins: at least a pixel wide on a page drawn at 60 dpi
 WINNER_LINE = 0.8
 ROUNDS = ['1/16 финала', '1/8 финала', '1/4 финала', 'Полуфинал', 'Финал', 'Победитель']
 
-# Per sheet: the page, the width of the boxes, the room between two columns (side by side) or
-# the shift of each later column (overlapping), the greatest height of a box and its font size.
+# Per sheet: the page, the width of the boxes, the room after the first column, the shift of each
+# later column when they overlap (none: side by side, `join` apart), the greatest height of a box,
+# the font size of the places and of the titles.
 SHEETS = {
     4: dict(landscape=True, box_w=85.5, join=10.25, box_h=13.0, font=13, title=9),
     8: dict(landscape=True, box_w=63.0, join=8.3, box_h=11.0, font=11, title=9),
