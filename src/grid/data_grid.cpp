@@ -168,7 +168,9 @@ public:
     }
 
 protected:
-    QSize sizeHint() const override { return QSize(14, QHeaderView::sizeHint().height()); }
+    // The column is as wide as its marks. The base would measure up to two hundred sections
+    // each time the indicator moves, for a height no one uses.
+    QSize sizeHint() const override { return QSize(14, defaultSectionSize()); }
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
     {
         QStyleOptionHeader opt;
@@ -245,7 +247,11 @@ DataGrid::DataGrid(dbf::DbfTable &table, std::vector<GridColumn> columns, QWidge
     }
 
     connect(&table, &dbf::DbfTable::currentChanged, this, [this] { syncFromTable(); });
-    connect(&table, &dbf::DbfTable::rowsReset, this, [this] { syncFromTable(); });
+    connect(&table, &dbf::DbfTable::rowsReset, this, [this] {
+        // Rows read anew: an editor opened on the old ones would revert to their text.
+        dropEditor();
+        syncFromTable();
+    });
     connect(&table, &dbf::DbfTable::rowChanged, this, [this] { refreshEditor(); });
     connect(&table, &dbf::DbfTable::stateChanged, this, [this] { refreshEditor(); });
     connect(qApp, &QApplication::focusChanged, this, &DataGrid::onFocusChanged);
@@ -343,7 +349,6 @@ void DataGrid::syncFromTable()
         dropEditor();
     openEditor();
     refreshEditor();
-    verticalHeader()->viewport()->update();
 }
 
 void DataGrid::dropEditor()

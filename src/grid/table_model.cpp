@@ -55,6 +55,35 @@ void TableModel::moveIndicator()
 
 void TableModel::reset()
 {
+    if (!m_table.active() && m_rows > 0) {
+        // A table closed is mostly opened again at once (the store cycle): its rows are told gone
+        // only if it is still closed once the event loop is back. Until then they show blank.
+        if (!m_closePending) {
+            m_closePending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_closePending = false;
+                    if (!m_table.active())
+                        resetRows();
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    if (m_table.rowCount() != m_rows) {
+        resetRows();
+        return;
+    }
+    // The same number of rows, read again: a view repaints them, and its header, a million
+    // sections long, is left alone.
+    if (m_rows > 0)
+        emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
+    moveIndicator();
+}
+
+void TableModel::resetRows()
+{
     beginResetModel();
     m_rows = m_table.rowCount();
     m_indicatorRow = m_table.currentRow();

@@ -24,7 +24,9 @@ struct GridColumn {
 
 // The rows of a table as a Qt model: read on demand from the table's cursor, never copied. Edits
 // go into the table's record buffer only; the table decides when a row is written (when its
-// cursor moves), so submit() and revert() do nothing.
+// cursor moves), so submit() and revert() do nothing. Rows read again in the same number (a
+// table closed and opened again within one command) are announced as changed data, not as a
+// reset: nothing a view keeps per row is built anew.
 class TableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -51,6 +53,7 @@ public slots:
 
 private:
     void reset();
+    void resetRows();
     void moveIndicator();
     int tableRow(int row) const; // -1 for a row the table no longer has
     bool isBlankRow(int row) const;
@@ -62,6 +65,7 @@ private:
     int m_hidden = -1;       // a table row not yet announced
     int m_ghost = -1;        // a model row the table no longer has
     int m_indicatorRow = -1; // the row the record indicator was last shown in
+    bool m_closePending = false;
 };
 
 } // namespace lotdraw::grid

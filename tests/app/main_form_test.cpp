@@ -8,6 +8,7 @@
 #include "grid/db_navigator.h"
 #include "test_support.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -85,6 +86,7 @@ protected:
     QString savedCurrent = QDir::currentPath();
     ScriptedWindowUi ui;
     std::unique_ptr<app::TMainForm> form;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
 
     void SetUp() override
     {
@@ -96,14 +98,20 @@ protected:
     void TearDown() override
     {
         dbf::faults::failWritesAfter(-1);
+        testers.clear();
         form.reset();
         QDir::setCurrent(savedCurrent);
     }
     // Creates the window and shows it; activation opens the store.
     void start()
     {
+        testers.clear();
         form = std::make_unique<app::TMainForm>(ui);
         form->store().setExecutableDirForTesting(programDir.path());
+        // Both grids' models are checked through every command of every test.
+        for (grid::DataGrid *g : {form->RxDBGrid1, form->RxDBGrid2})
+            testers.push_back(std::make_unique<QAbstractItemModelTester>(
+                g->tableModel(), QAbstractItemModelTester::FailureReportingMode::Fatal));
         form->show();
         QApplication::setActiveWindow(form.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));

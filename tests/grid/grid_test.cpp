@@ -507,3 +507,34 @@ TEST_F(GridTest, AMoveAnnouncesTheIndicatorOfTwoRowsOnly)
     for (const auto &[first, last] : ranges)
         EXPECT_TRUE(first == 4 && last == 4) << first << ".." << last;
 }
+
+// A table closed and opened again within one command (the store cycle) keeps the view's rows: they
+// are read again, not rebuilt, so the cycle costs the same on a long list as on a short one. A
+// table that stays closed loses its rows once the event loop is back.
+TEST_F(GridTest, ATableReopenedAtOnceIsReadAgainWithoutAReset)
+{
+    openList({"A", "B", "C"});
+    QSignalSpy resets(grid->tableModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(grid->tableModel(), &QAbstractItemModel::dataChanged);
+    table.goBottom();
+    type("x");
+    table.close(); // the edit is dropped, as a close does
+    testsupport::writeAll(table.tableName(), dbftest::listFile({"D", "E", "F"}));
+    table.open();
+    QApplication::processEvents();
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_GE(changes.count(), 1);
+    EXPECT_EQ(rows(), (QStringList{"1:D", "2:E", "3:F"}));
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    ASSERT_TRUE(grid->cellEditor());
+    EXPECT_EQ(grid->cellEditor()->text(), "D");
+    key(Qt::Key_Escape); // nothing to revert to from before
+    EXPECT_EQ(grid->cellEditor()->text(), "D");
+    EXPECT_EQ(table.state(), TableState::Browse);
+
+    table.close();
+    EXPECT_EQ(grid->model()->rowCount(), 3) << "blank until the event loop is back";
+    QApplication::processEvents();
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+    EXPECT_EQ(resets.count(), 1);
+}
