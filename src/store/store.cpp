@@ -101,12 +101,13 @@ void loadHeader(Store &store, Ui &ui)
     store.headerRefused = FileStamp();
 }
 
-void saveHeader(Store &store, Ui &ui)
+// Whether the header text is to be written: when it differs from what this copy last read or
+// wrote, or the file is missing; a file that changed on disk since then only after a question.
+bool headerToWrite(Store &store, Ui &ui, const QByteArray &text)
 {
-    const QByteArray text = rtf::writeRtf(store.header);
     const FileStamp stamp = FileStamp::of(kHeaderFile);
     if (stamp.exists && text == store.headerText)
-        return; // the file holds this text already, or another copy's newer one
+        return false; // the file holds this text already, or another copy's newer one
     if (stamp.exists && stamp != store.headerSeen) {
         const QString question =
             stamp == store.headerRefused
@@ -117,9 +118,14 @@ void saveHeader(Store &store, Ui &ui)
                                  "или другая копия этой.\nЗаменить его текстом заголовка из окна?");
         if (!ui.askQuestion(question.arg(kHeaderFile))) {
             store.headerUnsaved = false; // the file stays, and is what the editor shows next
-            return;
+            return false;
         }
     }
+    return true;
+}
+
+void writeHeader(Store &store, const QByteArray &text)
+{
     try {
         rtf::saveFile(kHeaderFile, store.header);
     } catch (...) {
@@ -233,10 +239,14 @@ void OpenStore(Store &store, Ui &ui)
 
 void CloseStore(Store &store, Ui &ui)
 {
+    // A question about the header file comes while the grids still show the tables.
+    const QByteArray text = rtf::writeRtf(store.header);
+    const bool write = headerToWrite(store, ui, text);
     Steps steps;
     steps.run([&] { CloseTable(store.AT1); });
     steps.run([&] { CloseTable(store.AT2); });
-    steps.run([&] { saveHeader(store, ui); });
+    if (write)
+        steps.run([&] { writeHeader(store, text); });
     steps.finish();
 }
 
