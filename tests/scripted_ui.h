@@ -7,6 +7,19 @@
 #include <deque>
 #include <vector>
 
+// A question as a scripted box answers it: recorded, a nested event loop run as the box would, then
+// the next reply of the script (No when it has none left).
+inline bool ask(const QString &text, QStringList &questions, std::deque<bool> &replies)
+{
+    questions << text;
+    testsupport::runModalBox();
+    if (replies.empty())
+        return false;
+    const bool reply = replies.front();
+    replies.pop_front();
+    return reply;
+}
+
 // A Ui for tests: records every message, question and file request, answers questions and file
 // dialogs from a script. Each runs a nested event loop first, as the box or dialog it stands for.
 class ScriptedUi : public lotdraw::store::Ui {
@@ -23,16 +36,7 @@ public:
         testsupport::runModalBox();
     }
 
-    bool askQuestion(const QString &text) override
-    {
-        questions << text;
-        testsupport::runModalBox();
-        if (replies.empty())
-            return false;
-        const bool reply = replies.front();
-        replies.pop_front();
-        return reply;
-    }
+    bool askQuestion(const QString &text) override { return ask(text, questions, replies); }
 
     std::optional<FileAnswer> askFile(const FileRequest &request) override
     {

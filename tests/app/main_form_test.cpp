@@ -6,6 +6,7 @@
 #include "dbf_builder.h"
 #include "grid/data_grid.h"
 #include "grid/db_navigator.h"
+#include "scripted_ui.h"
 #include "test_support.h"
 
 #include <QAbstractItemModelTester>
@@ -51,16 +52,7 @@ public:
         messages << text;
         testsupport::runModalBox();
     }
-    bool askQuestion(const QString &text) override
-    {
-        questions << text;
-        testsupport::runModalBox();
-        if (replies.empty())
-            return false;
-        const bool reply = replies.front();
-        replies.pop_front();
-        return reply;
-    }
+    bool askQuestion(const QString &text) override { return ask(text, questions, replies); }
     std::optional<FileAnswer> askFile(const FileRequest &) override
     {
         testsupport::runModalBox();
