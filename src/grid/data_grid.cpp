@@ -302,7 +302,6 @@ void DataGrid::act(const std::function<void()> &action)
 {
     try {
         action();
-    } catch (const Abort &) {
     } catch (...) {
         reportLater(std::current_exception());
     }
@@ -312,7 +311,8 @@ void DataGrid::act(const std::function<void()> &action)
 void DataGrid::reportLater(std::exception_ptr error)
 {
     // The key, click or signal that failed is finished before a box opens: a box runs an event
-    // loop of its own, in which the widget in the middle of its change may go.
+    // loop of its own, in which the widget in the middle of its change may go. The guard swallows
+    // the silent cancellation.
     QMetaObject::invokeMethod(
         this, [error] { runGuarded([&] { std::rethrow_exception(error); }); },
         Qt::QueuedConnection);
@@ -448,15 +448,9 @@ void DataGrid::editorTextEdited(QLineEdit *editor, const QString &text)
     } catch (...) {
         // Refused: once the editor has finished its change, the cell shows what the record
         // holds again, and an error is told.
-        const std::exception_ptr error = std::current_exception();
         QMetaObject::invokeMethod(
             this, [this] { refreshEditor(); }, Qt::QueuedConnection);
-        try {
-            std::rethrow_exception(error);
-        } catch (const Abort &) {
-        } catch (...) {
-            reportLater(error);
-        }
+        reportLater(std::current_exception());
     }
 }
 

@@ -66,8 +66,8 @@ protected:
 
 private:
     bool handleKey(QKeyEvent *event);
-    // Runs an action of a key or a click, then follows the table. The silent cancellation ends it
-    // quietly; an error goes to the error reporter once the event is handled.
+    // Runs an action of a key or a click, then follows the table. An error goes to the error
+    // reporter once the event is handled; the silent cancellation ends the action quietly.
     void act(const std::function<void()> &action);
     void reportLater(std::exception_ptr error);
     void syncFromTable();
