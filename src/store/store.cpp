@@ -105,6 +105,8 @@ void loadHeader(Store &store, Ui &ui)
 // wrote, or the file is missing; a file that changed on disk since then only after a question.
 bool headerToWrite(Store &store, Ui &ui, const QByteArray &text)
 {
+    if (store.headerDropped)
+        return false;
     const FileStamp stamp = FileStamp::of(kHeaderFile);
     if (stamp.exists && text == store.headerText)
         return false; // the file holds this text already, or another copy's newer one
@@ -277,13 +279,20 @@ void closeStoreForExit(Store &store, Ui &ui)
     }
     try {
         CloseStore(store, ui);
-    } catch (...) {
+    } catch (const Error &e) {
+        // Only the header file is left to fail here.
+        const QString question = QStringLiteral("Заголовок не записан в файл %1:\n%2\n\n"
+                                                "Закрыть окно без него?")
+                                     .arg(kHeaderFile, e.message());
+        if (ui.askQuestion(question)) {
+            store.headerDropped = true;
+            return;
+        }
         // The window stays open, and so does the store: the tables again, the header text as the
-        // editor holds it.
-        // The close's error is the one told.
+        // editor holds it. The operator has read why.
         Steps reopen;
         reopen.run([&] { OpenStore(store, ui); });
-        throw;
+        abortSilently();
     }
 }
 

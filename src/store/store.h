@@ -57,6 +57,7 @@ public:
     FileStamp headerSeen;
     FileStamp headerRefused;
     bool headerUnsaved = false;
+    bool headerDropped = false; // the window closed without it, as the operator chose
 
     // The folder the tables are opened from, with its trailing separator: the running
     // executable's, unless a test points it elsewhere.
@@ -98,10 +99,10 @@ void CloseStore(Store &store, Ui &ui);
 // false.
 void CycleStore(Store &store, Ui &ui);
 
-// Closes the store for good, as the window closes. A changed row that cannot be written is dropped
-// only when the operator agrees to it; otherwise the close is refused silently (lotdraw::Abort) and
-// the store stays as it was. When the header text cannot be saved, the tables are opened again, the
-// editor keeps its text, and the error is thrown.
+// Closes the store for good, as the window closes. A changed row that cannot be written, or a
+// header text that cannot be saved, is dropped only when the operator agrees to it, in a question
+// that says why; otherwise the close is refused silently (lotdraw::Abort) and the store stays open,
+// the editor with its text.
 void closeStoreForExit(Store &store, Ui &ui);
 
 } // namespace lotdraw::store

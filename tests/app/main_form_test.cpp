@@ -270,7 +270,7 @@ TEST_F(WindowTest, ANameTypedIsKeptThroughACommandAndThroughClosing)
     EXPECT_EQ(t.fieldText("FIO"), "Х");
 }
 
-TEST_F(WindowTest, ClosingWritesTheHeaderTextAndAFailureEndsTheExitCommand)
+TEST_F(WindowTest, ClosingWritesTheHeaderTextAndAFailureEndsTheExitCommandWithOneQuestion)
 {
     writeAll(currentDir.filePath("Header.rtf"), "Первенство области по дзюдо");
     start();
@@ -282,26 +282,40 @@ TEST_F(WindowTest, ClosingWritesTheHeaderTextAndAFailureEndsTheExitCommand)
     form.reset();
     start();
     EXPECT_EQ(form->RichEdit1->toPlainText(), "Первенство области по дзюдо\nЮноши");
-    // With a header file that cannot be written, the first failure says so once and ends the
-    // command: the window stays open, with its tables, and the text typed stays in the editor.
+    // A header file that cannot be written: the first failure ends the exit command with one
+    // question that says why. No keeps the window, its tables, and the text typed.
     form->RichEdit1->append("Финал");
+    QFile::remove(currentDir.filePath("Header.rtf"));
+    QDir(currentDir.path()).mkdir("Header.rtf");
+    ui.replies = {true, false}; // replace what stands there now; keep the window
+    form->ToolButton2->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('\n').toStdString();
+    ASSERT_EQ(ui.questions.size(), 2);
+    EXPECT_EQ(ui.questions[1], "Заголовок не записан в файл Header.rtf:\nCannot create file "
+                               "Header.rtf\n\nЗакрыть окно без него?");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->store().AT1.active() && form->store().AT2.active());
+    EXPECT_EQ(form->RxDBGrid2->model()->rowCount(), 3);
+    EXPECT_TRUE(form->RichEdit1->toPlainText().endsWith("Финал"));
+    // Once the file can be written, the exit writes it and closes.
+    QDir(currentDir.path()).rmdir("Header.rtf");
+    form->ToolButton2->click();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(ui.questions.size(), 2);
+    form.reset();
+    start();
+    EXPECT_TRUE(form->RichEdit1->toPlainText().endsWith("Юноши\nФинал"));
+    // Yes closes without the header text, and nothing more is tried or said.
+    form->RichEdit1->append("Полуфинал");
     QFile::remove(currentDir.filePath("Header.rtf"));
     QDir(currentDir.path()).mkdir("Header.rtf");
     ui.replies = {true, true};
     form->ToolButton2->click();
     QApplication::processEvents();
-    EXPECT_EQ(ui.errors, QStringList{"Cannot create file Header.rtf."});
-    EXPECT_TRUE(form->isVisible());
-    EXPECT_TRUE(form->store().AT1.active() && form->store().AT2.active());
-    EXPECT_EQ(form->RxDBGrid2->model()->rowCount(), 3);
-    EXPECT_TRUE(form->RichEdit1->toPlainText().endsWith("Финал"));
-    QDir(currentDir.path()).rmdir("Header.rtf");
-    form->ToolButton2->click();
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(ui.errors.size(), 1);
-    form.reset();
-    start();
-    EXPECT_TRUE(form->RichEdit1->toPlainText().endsWith("Юноши\nФинал"));
+    EXPECT_EQ(ui.questions.size(), 4);
+    EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('\n').toStdString();
 }
 
 TEST_F(WindowTest, TheNavigatorAsksBeforeItDeletes)
