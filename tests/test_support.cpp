@@ -1,11 +1,13 @@
 #include "test_support.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <stdexcept>
 
 namespace testsupport {
@@ -55,6 +57,23 @@ void typeText(const QString &text)
         QApplication::sendEvent(QApplication::focusWidget(), &release);
     }
     QApplication::processEvents();
+}
+
+void runModalBox()
+{
+    QWidget *const active = QApplication::activeWindow();
+    QDialog box(active);
+    box.setModal(true);
+    // Answered once it has the focus and the events of its opening have been handled.
+    QTimer::singleShot(0, &box, [&box] {
+        QApplication::setActiveWindow(&box);
+        QTimer::singleShot(0, &box, &QDialog::accept);
+    });
+    box.exec();
+    if (active) {
+        QApplication::setActiveWindow(active);
+        QApplication::processEvents();
+    }
 }
 
 } // namespace testsupport

@@ -23,4 +23,10 @@ bool haveProgram(const QString &name);
 void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void typeText(const QString &text);
 
+// Does to the program around it what a modal box does while it is open: a window of its own takes
+// the focus and a nested event loop runs (as QDialog::exec does) until it is answered; then the
+// window that was active is active again, as a window manager makes it. Test seams that stand for
+// a box call this before they answer.
+void runModalBox();
+
 } // namespace testsupport

@@ -28,6 +28,7 @@ class BenchUi : public store::Ui {
 public:
     int messages = 0;
     void showMessage(const QString &) override { ++messages; }
+    bool askQuestion(const QString &) override { return false; }
     std::optional<FileAnswer> askFile(const FileRequest &) override { return std::nullopt; }
 };
 

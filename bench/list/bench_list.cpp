@@ -39,6 +39,11 @@ public:
         ++messages;
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
     }
+    bool askQuestion(const QString &text) override
+    {
+        std::fprintf(stderr, "question: %s\n", qPrintable(text));
+        return false;
+    }
     std::optional<FileAnswer> askFile(const FileRequest &) override
     {
         return FileAnswer{answer, list::kTableFilter};
@@ -180,7 +185,7 @@ int main(int argc, char **argv)
     printRatio(reporter, "load a table", "BM_Load", "BM_CpList");
     printRatio(reporter, "save as CSV", "BM_SaveCsv", "BM_CpCsv");
     printRatio(reporter, "load CSV", "BM_LoadCsv", "BM_CpCsv");
-    store::CloseStore(world->store);
+    store::CloseStore(world->store, world->ui);
     benchmark::Shutdown();
     return 0;
 }

@@ -37,6 +37,11 @@ struct QuietUi : lotdraw::store::Ui {
     {
         std::fprintf(stderr, "%s\n", qPrintable(text));
     }
+    bool askQuestion(const QString &text) override
+    {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        return false;
+    }
     std::optional<FileAnswer> askFile(const FileRequest &) override { return std::nullopt; }
 };
 
@@ -147,7 +152,7 @@ struct Setup {
     }
     ~Setup()
     {
-        lotdraw::store::CloseStore(store);
+        lotdraw::store::CloseStore(store, ui);
         QDir::setCurrent(savedCurrent);
     }
 };

@@ -231,9 +231,11 @@ void TMainForm::buildWindow()
     setHint(RxDBGrid1, QStringLiteral("Пуля"));
     for (grid::DataGrid *g : {RxDBGrid1, RxDBGrid2}) {
         g->setColumnWidth(0, px(44));
-        g->setMessageSink([this](const QString &m) { m_ui.showMessage(m); });
+        // A refused keystroke or paste is explained where the hints go, without a box.
+        g->setMessageSink([this](const QString &m) { showNotice(m); });
+        // The names fill the grid.
+        g->horizontalHeader()->setStretchLastSection(true);
     }
-    RxDBGrid1->horizontalHeader()->setStretchLastSection(true);
 
     SpeedButton1 = new QToolButton(Panel1);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
@@ -274,9 +276,11 @@ void TMainForm::layOut()
     const int bar = ToolBar1->height();
     Label1->move(px(2), px(33) - bar);
     RichEdit1->setGeometry(px(229), px(32) - bar, px(385), px(49));
-    const int panelHeight = px(387);
-    Panel1->setGeometry(0, std::max(0, central->height() - panelHeight), central->width(),
-                        panelHeight);
+    // The panel keeps its height above the status line while the window has room for it; in a
+    // smaller window it gives up height, not its place under the band, and the grids shrink.
+    const int bandBottom = RichEdit1->geometry().bottom() + 1;
+    const int panelTop = std::max(bandBottom, central->height() - px(387));
+    Panel1->setGeometry(0, panelTop, central->width(), std::max(0, central->height() - panelTop));
     const QRect inside = Panel1->contentsRect();
     RxDBGrid2->setGeometry(inside.left(), inside.top(), px(343), inside.height());
     RxDBGrid1->setGeometry(inside.right() + 1 - px(319), inside.top(), px(319), inside.height());
@@ -377,11 +381,18 @@ void TMainForm::ShowHint()
     m_statusLabel->setText(m_hint);
 }
 
+void TMainForm::showNotice(const QString &message)
+{
+    // Shown until the next hint takes the status line.
+    m_statusLabel->setText(errorBoxText(message));
+}
+
 void TMainForm::ToolButton2Click()
 {
     runGuarded([&] {
-        close();
-        store::CloseStore(m_store);
+        // A close that failed has said why, and ends the command.
+        if (close())
+            store::CloseStore(m_store, m_ui);
     });
 }
 
@@ -392,7 +403,7 @@ void TMainForm::FormActivate()
 
 void TMainForm::FormClose()
 {
-    store::CloseStore(m_store);
+    store::closeStoreForExit(m_store, m_ui);
 }
 
 void TMainForm::AT1NewRecord()

@@ -39,8 +39,10 @@ public:
 
     store::Store &store() { return m_store; }
     WindowUi &ui() { return m_ui; }
-    // The text the status line shows: the current hint.
+    // The text the status line shows: the current hint, or what a grid last refused and why.
     QString statusText() const;
+    // Puts a grid's explanation into the status line, until the next hint replaces it.
+    void showNotice(const QString &message);
     // The hint of the control at a point of the window, or of the nearest one holding it.
     QString hintAt(QWidget *widget) const;
 

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScreen>
 
 namespace lotdraw::app {
 
@@ -27,10 +28,39 @@ QString errorBoxText(const QString &message)
     return withLineBreaks(text);
 }
 
+namespace {
+
+// A message of one line that fits on the screen is kept on one line: the box would break any line
+// wider than half the screen.
+void keepOnOneLine(QMessageBox &box, const QString &text, const QWidget *parent)
+{
+    if (text.contains(QLatin1Char('\n')))
+        return;
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QFontMetrics metrics(QApplication::font("QMessageBox"));
+    if (!screen || metrics.horizontalAdvance(text) > screen->availableGeometry().width() * 3 / 4)
+        return;
+    box.setTextFormat(Qt::RichText);
+    box.setText(
+        QStringLiteral("<div style=\"white-space:pre\">%1</div>").arg(text.toHtmlEscaped()));
+}
+
+} // namespace
+
 void WidgetUi::showMessage(const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, kTitle, withLineBreaks(text), QMessageBox::Ok, m_parent);
+    keepOnOneLine(box, text, m_parent);
     box.exec();
+}
+
+bool WidgetUi::askQuestion(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, kTitle, withLineBreaks(text),
+                    QMessageBox::Yes | QMessageBox::No, m_parent);
+    // Nothing is replaced or dropped by a key pressed in passing.
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 std::optional<store::Ui::FileAnswer> WidgetUi::askFile(const FileRequest &request)

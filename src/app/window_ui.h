@@ -28,6 +28,7 @@ public:
     void setParent(QWidget *parent) { m_parent = parent; }
 
     void showMessage(const QString &text) override;
+    bool askQuestion(const QString &text) override;
     std::optional<FileAnswer> askFile(const FileRequest &request) override;
     void showError(const QString &message) override;
     bool confirm(const QString &question) override;

@@ -17,25 +17,34 @@ void BuildSheet(store::Store &store, store::Ui &ui, int n)
 {
     dbf::DbfTable &sheet = store.AT1;
     store.SheetBuilding = true;
-    // A name being typed into a place belongs to the old sheet: it is dropped, not written into
-    // the new one.
-    if (sheet.active())
-        sheet.cancel();
-    sheet.zap();
-    sheet.edit(); // the table being empty, this begins the first place
-    sheet.post();
-    while (sheet.recordCount() < n) {
-        sheet.appendBlank();
+    try {
+        // A name being typed into a place belongs to the old sheet: it is dropped, not written
+        // into the new one.
+        if (sheet.active())
+            sheet.cancel();
+        sheet.zap();
+        sheet.edit(); // the table being empty, this begins the first place
         sheet.post();
+        while (sheet.recordCount() < n) {
+            sheet.appendBlank();
+            sheet.post();
+        }
+        sheet.goTop();
+        for (int k = 1; !sheet.eof(); ++k) {
+            sheet.edit();
+            sheet.setFieldInt(kPlace, k);
+            sheet.post();
+            sheet.skip(1);
+        }
+        sheet.goTop();
+    } catch (...) {
+        // A build that stopped leaves the sheet guarded again and counted as it stands.
+        if (sheet.active() && sheet.state() == TableState::Insert)
+            sheet.cancel();
+        store.SheetBuilding = false;
+        store.PlaceCount = sheet.recordCount();
+        throw;
     }
-    sheet.goTop();
-    for (int k = 1; !sheet.eof(); ++k) {
-        sheet.edit();
-        sheet.setFieldInt(kPlace, k);
-        sheet.post();
-        sheet.skip(1);
-    }
-    sheet.goTop();
     store::CycleStore(store, ui);
 }
 

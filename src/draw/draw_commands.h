@@ -9,8 +9,8 @@ namespace lotdraw::draw {
 
 // Empties the sheet AT1 without asking and fills it with n free places numbered 1 to n (at least
 // one), then runs the store cycle. A place still being edited is dropped first. SheetBuilding is
-// set for the build; an error stops it with the flag still set (the next OpenStore clears it)
-// and is thrown.
+// set for the build; an error stops it, clears the flag, counts the places as they stand into
+// PlaceCount, and is thrown.
 void BuildSheet(store::Store &store, store::Ui &ui, int n);
 
 // The size commands: 4, 8, 16 and 32 places.

@@ -16,20 +16,49 @@
 #include <QPainterPath>
 #include <QStyledItemDelegate>
 #include <QValidator>
+#include <exception>
+#include <utility>
 
 namespace lotdraw::grid {
 
 namespace {
 
-// Accepts only what the table can store; typed characters outside code page 866 are simply not
-// taken.
+// Why the table could not hold a text; empty when it can.
+QString unstorableReason(const QString &text)
+{
+    try {
+        dbf::DbfTable::checkStorable(text);
+    } catch (const Error &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+// Takes only what the table can store. The text the record holds passes even when the table
+// could not store it again (a name with a control character, as another program may write it),
+// so that the operator can mend it; a change that leaves it unstorable is refused at once, and
+// the editor keeps what it had. The reason is kept for the grid to tell once the key is handled.
 class StorableValidator : public QValidator {
 public:
-    using QValidator::QValidator;
+    StorableValidator(QLineEdit *editor, const QPersistentModelIndex &index)
+        : QValidator(editor), m_index(index)
+    {
+    }
     State validate(QString &input, int &) const override
     {
-        return dbf::DbfTable::firstUnstorable(input).isNull() ? Acceptable : Invalid;
+        const QString reason = unstorableReason(input);
+        if (reason.isEmpty())
+            return Acceptable;
+        if (input == m_index.data(Qt::EditRole).toString())
+            return Intermediate;
+        m_refusal = reason;
+        return Invalid;
     }
+    QString takeRefusal() const { return std::exchange(m_refusal, QString()); }
+
+private:
+    QPersistentModelIndex m_index;
+    mutable QString m_refusal;
 };
 
 // The cell editor: a line edit whose keys the grid sees first, and whose pastes it checks.
@@ -82,7 +111,13 @@ public:
         const int size = m_grid->tableModel()->fieldSize(index.column());
         if (size > 0)
             editor->setMaxLength(size);
-        editor->setValidator(new StorableValidator(editor));
+        auto *validator = new StorableValidator(editor, index);
+        editor->setValidator(validator);
+        QObject::connect(editor, &QLineEdit::inputRejected, m_grid, [grid = m_grid, validator] {
+            const QString reason = validator->takeRefusal();
+            if (!reason.isEmpty())
+                grid->tell(reason);
+        });
         const QVariant font = index.data(Qt::FontRole);
         if (font.isValid())
             editor->setFont(font.value<QFont>());
@@ -108,6 +143,13 @@ public:
         // Keys are the grid's; focus changes are followed by the grid too.
         if (event->type() == QEvent::KeyPress)
             return false;
+        // A box or another program taking the focus leaves the editor as it is, text, caret and
+        // all: typing goes on where it stopped once the window is back.
+        if (event->type() == QEvent::FocusOut) {
+            const QWidget *now = QApplication::focusWidget();
+            if (!now || now->window() != static_cast<QWidget *>(object)->window())
+                return false;
+        }
         return QStyledItemDelegate::eventFilter(object, event);
     }
 
@@ -126,7 +168,9 @@ public:
     }
 
 protected:
-    QSize sizeHint() const override { return QSize(14, QHeaderView::sizeHint().height()); }
+    // The column is as wide as its marks. The base would measure up to two hundred sections
+    // each time the indicator moves, for a height no one uses.
+    QSize sizeHint() const override { return QSize(14, defaultSectionSize()); }
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
     {
         QStyleOptionHeader opt;
@@ -203,7 +247,11 @@ DataGrid::DataGrid(dbf::DbfTable &table, std::vector<GridColumn> columns, QWidge
     }
 
     connect(&table, &dbf::DbfTable::currentChanged, this, [this] { syncFromTable(); });
-    connect(&table, &dbf::DbfTable::rowsReset, this, [this] { syncFromTable(); });
+    connect(&table, &dbf::DbfTable::rowsReset, this, [this] {
+        // Rows read anew: an editor opened on the old ones would revert to their text.
+        dropEditor();
+        syncFromTable();
+    });
     connect(&table, &dbf::DbfTable::rowChanged, this, [this] { refreshEditor(); });
     connect(&table, &dbf::DbfTable::stateChanged, this, [this] { refreshEditor(); });
     connect(qApp, &QApplication::focusChanged, this, &DataGrid::onFocusChanged);
@@ -252,8 +300,33 @@ bool DataGrid::ownsWidget(const QWidget *w) const
 
 void DataGrid::act(const std::function<void()> &action)
 {
-    runGuarded(action);
+    try {
+        action();
+    } catch (...) {
+        reportLater(std::current_exception());
+    }
     syncFromTable();
+}
+
+void DataGrid::reportLater(std::exception_ptr error)
+{
+    // The key, click or signal that failed is finished before a box opens: a box runs an event
+    // loop of its own, in which the widget in the middle of its change may go. The guard swallows
+    // the silent cancellation.
+    QMetaObject::invokeMethod(
+        this, [error] { runGuarded([&] { std::rethrow_exception(error); }); },
+        Qt::QueuedConnection);
+}
+
+void DataGrid::tell(const QString &message)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, message] {
+            if (m_messageSink)
+                m_messageSink(message);
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- following the table --------------------------------------------------------------------
@@ -276,7 +349,6 @@ void DataGrid::syncFromTable()
         dropEditor();
     openEditor();
     refreshEditor();
-    verticalHeader()->viewport()->update();
 }
 
 void DataGrid::dropEditor()
@@ -346,10 +418,17 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
     if (m_syncing || !current.isValid())
         return;
     if (current.row() != table().currentRow()) {
-        // A move the view made on its own (a click, a page key): the table moves first.
+        // A move the view made on its own (a keyboard search): the table follows. One the view
+        // made because rows went (a new row posted to the end) is overtaken by the table's own
+        // move before this runs, and is dropped.
         const int row = current.row();
         QMetaObject::invokeMethod(
-            this, [this, row] { act([&] { table().goToRow(row); }); }, Qt::QueuedConnection);
+            this,
+            [this, row] {
+                if (currentIndex().row() == row && table().currentRow() != row)
+                    act([&] { table().goToRow(row); });
+            },
+            Qt::QueuedConnection);
         return;
     }
     if (m_editor && m_editorIndex != current)
@@ -364,10 +443,15 @@ void DataGrid::editorTextEdited(QLineEdit *editor, const QString &text)
     if (editor != m_editor || !m_editorIndex.isValid())
         return;
     const QModelIndex index = m_editorIndex;
-    const bool ok = runGuarded([&] { m_model->setData(index, text, Qt::EditRole); });
-    if (!ok)
-        refreshEditor(); // refused: the cell shows what the record holds
-    verticalHeader()->viewport()->update();
+    try {
+        m_model->setData(index, text, Qt::EditRole);
+    } catch (...) {
+        // Refused: once the editor has finished its change, the cell shows what the record
+        // holds again, and an error is told.
+        QMetaObject::invokeMethod(
+            this, [this] { refreshEditor(); }, Qt::QueuedConnection);
+        reportLater(std::current_exception());
+    }
 }
 
 void DataGrid::pasteInto(QLineEdit *editor)
@@ -379,15 +463,14 @@ void DataGrid::pasteInto(QLineEdit *editor)
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
     text = text.trimmed();
-    try {
-        dbf::DbfTable::checkStorable(text);
-    } catch (const Error &e) {
-        if (m_messageSink)
-            m_messageSink(e.message());
+    const QString reason = unstorableReason(text);
+    if (!reason.isEmpty()) {
+        tell(reason);
         return;
     }
-    editor->insert(text);
-    if (editor == m_editor)
+    const QString before = editor->text();
+    editor->insert(text); // the editor's validator sees the whole new text
+    if (editor == m_editor && editor->text() != before)
         editorTextEdited(editor, editor->text());
 }
 
@@ -402,12 +485,20 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
 {
     if (handleKey(event))
         return;
-    // Typing into an empty table begins its first row, as editing an empty table does.
+    // Typing into an empty table begins its first row, as editing an empty table does; a
+    // table that is not open takes nothing.
     if (m_model->rowCount() == 0 && !event->text().isEmpty() && event->text()[0].isPrint() &&
         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (!table().active())
+            return;
         const QString typed = event->text();
+        const QString reason = unstorableReason(typed);
+        if (!reason.isEmpty()) {
+            tell(reason);
+            return;
+        }
         act([&] { table().edit(); });
-        if (m_editor && dbf::DbfTable::firstUnstorable(typed).isNull()) {
+        if (m_editor) {
             m_editor->insert(typed);
             editorTextEdited(m_editor, m_editor->text());
         }

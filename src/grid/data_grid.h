@@ -6,6 +6,7 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTableView>
+#include <exception>
 #include <functional>
 
 namespace lotdraw::dbf {
@@ -24,8 +25,10 @@ namespace lotdraw::grid {
 //   Esc             reverts the cell's typing, then the row's changes (or drops the new row)
 //   Ctrl+Del        deletes the current record without asking (a new row is just dropped)
 //   Tab             leaves the grid for the next control
-// Leaving the grid drops an untouched new row. A table event that refuses an action ends it
-// silently; every other error goes to the error reporter of common/guard.h.
+// Leaving the grid drops an untouched new row, and so does settling a new row whose name was
+// typed and erased again. A table event that refuses an action ends it silently; every other error
+// goes to the error reporter of common/guard.h once the key or click is handled, and the editor
+// outlives the box: its text and caret are as they were when the window is back.
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
@@ -34,11 +37,14 @@ public:
 
     TableModel *tableModel() const { return m_model; }
     dbf::DbfTable &table() const { return m_model->table(); }
-    // Where the grid says why it refused a paste; nothing is said without one.
+    // Where the grid says why it refused a keystroke or a paste, once the event is handled (never
+    // from inside the editor's change); nothing is said without one.
     void setMessageSink(std::function<void(const QString &)> sink)
     {
         m_messageSink = std::move(sink);
     }
+    // Hands a message to the sink once the event under way is handled.
+    void tell(const QString &message);
     // The editor open on the current cell, if any.
     QLineEdit *cellEditor() const;
 
@@ -60,7 +66,10 @@ protected:
 
 private:
     bool handleKey(QKeyEvent *event);
+    // Runs an action of a key or a click, then follows the table. An error goes to the error
+    // reporter once the event is handled; the silent cancellation ends the action quietly.
     void act(const std::function<void()> &action);
+    void reportLater(std::exception_ptr error);
     void syncFromTable();
     void openEditor();
     void refreshEditor();

@@ -2,6 +2,8 @@
 
 #include "dbf/dbf_table.h"
 
+#include <algorithm>
+
 namespace lotdraw::grid {
 
 TableModel::TableModel(dbf::DbfTable &table, std::vector<GridColumn> columns, QObject *parent)
@@ -10,6 +12,7 @@ TableModel::TableModel(dbf::DbfTable &table, std::vector<GridColumn> columns, QO
     for (const GridColumn &c : m_columns)
         m_fields.push_back(m_table.fieldIndex(c.field));
     m_rows = m_table.rowCount();
+    m_indicatorRow = m_table.currentRow();
 
     connect(&m_table, &dbf::DbfTable::rowsReset, this, &TableModel::reset);
     // The table tells of a row after it has changed; until the model has announced the change,
@@ -34,18 +37,56 @@ TableModel::TableModel(dbf::DbfTable &table, std::vector<GridColumn> columns, QO
             emit headerDataChanged(Qt::Vertical, row, row);
         }
     });
-    auto indicator = [this] {
-        if (m_rows > 0)
-            emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
-    };
-    connect(&m_table, &dbf::DbfTable::currentChanged, this, indicator);
-    connect(&m_table, &dbf::DbfTable::stateChanged, this, indicator);
+    connect(&m_table, &dbf::DbfTable::currentChanged, this, &TableModel::moveIndicator);
+    connect(&m_table, &dbf::DbfTable::stateChanged, this, &TableModel::moveIndicator);
+}
+
+void TableModel::moveIndicator()
+{
+    // Only the row the indicator leaves and the row it reaches are painted again: a move costs
+    // the same on a list of a million rows as on a short one.
+    const int previous = m_indicatorRow;
+    m_indicatorRow = m_table.currentRow();
+    if (previous >= 0 && previous < m_rows && previous != m_indicatorRow)
+        emit headerDataChanged(Qt::Vertical, previous, previous);
+    if (m_indicatorRow >= 0 && m_indicatorRow < m_rows)
+        emit headerDataChanged(Qt::Vertical, m_indicatorRow, m_indicatorRow);
 }
 
 void TableModel::reset()
 {
+    if (!m_table.active() && m_rows > 0) {
+        // A table closed is mostly opened again at once (the store cycle): its rows are told gone
+        // only if it is still closed once the event loop is back. Until then they show blank.
+        if (!m_closePending) {
+            m_closePending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_closePending = false;
+                    if (!m_table.active())
+                        resetRows();
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    if (m_table.rowCount() != m_rows) {
+        resetRows();
+        return;
+    }
+    // The same number of rows, read again: a view repaints them, and its header, a million
+    // sections long, is left alone.
+    if (m_rows > 0)
+        emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
+    moveIndicator();
+}
+
+void TableModel::resetRows()
+{
     beginResetModel();
     m_rows = m_table.rowCount();
+    m_indicatorRow = m_table.currentRow();
     endResetModel();
 }
 
@@ -146,6 +187,22 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
         m_table.edit();
     }
     m_table.setFieldText(field, text);
+    // A new row whose every cell was typed and erased again holds nobody: it counts as untouched,
+    // so that whatever settles it drops it.
+    if (m_table.state() == dbf::TableState::Insert && isBlankRow(index.row()))
+        m_table.setModified(false);
+    return true;
+}
+
+bool TableModel::isBlankRow(int row) const
+{
+    for (int c = 0; c < columnCount(); ++c) {
+        if (!isEditable(c))
+            continue;
+        const QString text = m_table.rowText(row, m_fields[size_t(c)]);
+        if (std::any_of(text.begin(), text.end(), [](QChar ch) { return ch != QLatin1Char(' '); }))
+            return false;
+    }
     return true;
 }
 

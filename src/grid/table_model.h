@@ -24,7 +24,9 @@ struct GridColumn {
 
 // The rows of a table as a Qt model: read on demand from the table's cursor, never copied. Edits
 // go into the table's record buffer only; the table decides when a row is written (when its
-// cursor moves), so submit() and revert() do nothing.
+// cursor moves), so submit() and revert() do nothing. Rows read again in the same number (a
+// table closed and opened again within one command) are announced as changed data, not as a
+// reset: nothing a view keeps per row is built anew.
 class TableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -41,7 +43,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     // Puts the text into the current record, beginning an edit of it when it is not being edited.
-    // A refusal of the table (its events) or an error is thrown to the caller.
+    // A new row whose editable cells are all blank afterwards counts as untouched. A refusal of
+    // the table (its events) or an error is thrown to the caller.
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
 
 public slots:
@@ -50,14 +53,19 @@ public slots:
 
 private:
     void reset();
+    void resetRows();
+    void moveIndicator();
     int tableRow(int row) const; // -1 for a row the table no longer has
+    bool isBlankRow(int row) const;
 
     dbf::DbfTable &m_table;
     std::vector<GridColumn> m_columns;
     std::vector<int> m_fields; // column -> bound field index
     int m_rows = 0;
-    int m_hidden = -1; // a table row not yet announced
-    int m_ghost = -1;  // a model row the table no longer has
+    int m_hidden = -1;       // a table row not yet announced
+    int m_ghost = -1;        // a model row the table no longer has
+    int m_indicatorRow = -1; // the row the record indicator was last shown in
+    bool m_closePending = false;
 };
 
 } // namespace lotdraw::grid

@@ -5,6 +5,7 @@
 #include "list/list_file.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace lotdraw::list {
 
@@ -74,9 +75,29 @@ void save(dbf::DbfTable &list, const QString &path, Format format)
 
 } // namespace
 
+int placeLimit(const dbf::DbfTable &list)
+{
+    const int f = list.header().fieldIndex(kPlace);
+    if (f < 0)
+        return 0;
+    int limit = 1;
+    for (int i = 0; i < list.header().fields[size_t(f)].width && limit <= 32767; ++i)
+        limit *= 10;
+    return std::min(limit - 1, 32767);
+}
+
 void AT2NewRecord(store::Store &store)
 {
-    store.AT2.setFieldInt(kPlace, store.AT2.recordCount() + 1);
+    // Told before the operator types a name that could never be written.
+    const int number = store.AT2.recordCount() + 1;
+    const int limit = placeLimit(store.AT2);
+    if (number > limit) {
+        throw Error(QStringLiteral("Номер участника в файле %1 может быть не больше %2: новую "
+                                   "строку начать нельзя.")
+                        .arg(store::kListFile)
+                        .arg(limit));
+    }
+    store.AT2.setFieldInt(kPlace, number);
 }
 
 void AT2AfterDelete(store::Store &store)

@@ -11,7 +11,11 @@ namespace lotdraw::list {
 inline const QString kTableFilter = QStringLiteral("*.dbf");
 inline const QString kCsvFilter = QStringLiteral("CSV (*.csv)");
 
-// For AT2.onNewRecord: numbers the row being begun with the list's record count plus one.
+// The largest number the list's PLACE field holds: 9999 for the usual four digits.
+int placeLimit(const dbf::DbfTable &list);
+
+// For AT2.onNewRecord: numbers the row being begun with the list's record count plus one. A row
+// whose number the field cannot hold is not begun: lotdraw::Error names the limit.
 void AT2NewRecord(store::Store &store);
 
 // For AT2.afterDelete: packs the list and numbers the participants 1 to n in list order in one

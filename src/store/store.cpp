@@ -6,11 +6,157 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <exception>
+#include <functional>
+#include <utility>
 
 namespace lotdraw::store {
 
-Store::Store(QTextDocument &headerDocument) : header(headerDocument)
+namespace {
+
+// Runs the steps of a routine that must go to its end: each step is tried, and the first error
+// is kept to be thrown once all have run.
+class Steps {
+public:
+    void run(const std::function<void()> &step)
+    {
+        try {
+            step();
+        } catch (...) {
+            if (!m_first)
+                m_first = std::current_exception();
+        }
+    }
+    void finish()
+    {
+        if (m_first)
+            std::rethrow_exception(std::exchange(m_first, nullptr));
+    }
+
+private:
+    std::exception_ptr m_first;
+};
+
+int longestParagraph(const QTextDocument &doc)
+{
+    int longest = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        longest = std::max(longest, b.length() - 1);
+    return longest;
+}
+
+// Puts the whole content of `from` into `to` as a load does: no undo step, unmodified.
+void replaceContent(QTextDocument &to, const QTextDocument &from)
+{
+    const bool undo = to.isUndoRedoEnabled();
+    to.setUndoRedoEnabled(false);
+    to.clear();
+    QTextCursor(&to).insertFragment(QTextDocumentFragment(&from));
+    to.setUndoRedoEnabled(undo);
+    to.setModified(false);
+}
+
+void loadHeader(Store &store, Ui &ui)
+{
+    if (store.headerUnsaved)
+        return; // the last save failed: the editor holds the newer text
+    const FileStamp stamp = FileStamp::of(kHeaderFile);
+    if (!stamp.exists || stamp == store.headerRefused) {
+        if (!stamp.exists)
+            store.headerSeen = stamp;
+        return; // nothing to load, or a file the operator was told of already
+    }
+    // Sizes are checked before the text reaches the editor, whose layout of a huge text would
+    // hold the window.
+    QString refusal;
+    QTextDocument loaded;
+    if (stamp.size > kMaxHeaderFileBytes) {
+        refusal = QStringLiteral("Заголовок не загружен: файл %1 больше 1 МБ (%2 байт). Файл "
+                                 "останется как есть.")
+                      .arg(kHeaderFile)
+                      .arg(stamp.size);
+    } else {
+        rtf::loadFile(kHeaderFile, loaded);
+        const int longest = longestParagraph(loaded);
+        if (longest > kMaxHeaderParagraph) {
+            refusal = QStringLiteral("Заголовок не загружен: в файле %1 есть абзац длиннее %2 "
+                                     "символов (%3). Файл останется как есть.")
+                          .arg(kHeaderFile)
+                          .arg(kMaxHeaderParagraph)
+                          .arg(longest);
+        }
+    }
+    if (!refusal.isEmpty()) {
+        store.headerRefused = stamp;
+        ui.showMessage(refusal);
+        return;
+    }
+    replaceContent(store.header, loaded);
+    store.headerText = rtf::writeRtf(store.header);
+    store.headerSeen = stamp;
+    store.headerRefused = FileStamp();
+}
+
+// Whether the header text is to be written: when it differs from what this copy last read or
+// wrote, or the file is missing; a file that changed on disk since then only after a question.
+bool headerToWrite(Store &store, Ui &ui, const QByteArray &text)
+{
+    if (store.headerDropped)
+        return false;
+    const FileStamp stamp = FileStamp::of(kHeaderFile);
+    if (stamp.exists && text == store.headerText)
+        return false; // the file holds this text already, or another copy's newer one
+    if (stamp.exists && stamp != store.headerSeen) {
+        const QString question =
+            stamp == store.headerRefused
+                ? QStringLiteral("Заголовок из файла %1 не был загружен.\nЗаменить этот файл "
+                                 "текстом заголовка из окна?")
+                : QStringLiteral("Файл заголовка %1 изменился с тех пор, как программа его "
+                                 "прочитала или записала: его могла записать другая программа "
+                                 "или другая копия этой.\nЗаменить его текстом заголовка из окна?");
+        if (!ui.askQuestion(question.arg(kHeaderFile))) {
+            store.headerUnsaved = false; // the file stays, and is what the editor shows next
+            return false;
+        }
+    }
+    return true;
+}
+
+void writeHeader(Store &store, const QByteArray &text)
+{
+    try {
+        rtf::saveFile(kHeaderFile, store.header);
+    } catch (...) {
+        store.headerUnsaved = true;
+        throw;
+    }
+    store.headerUnsaved = false;
+    store.headerText = text;
+    store.headerSeen = FileStamp::of(kHeaderFile);
+    store.headerRefused = FileStamp();
+}
+
+} // namespace
+
+FileStamp FileStamp::of(const QString &path)
+{
+    const QFileInfo info(path);
+    FileStamp s;
+    s.exists = info.exists();
+    if (s.exists) {
+        s.size = info.size();
+        s.modified = info.fileTime(QFileDevice::FileModificationTime);
+        s.changed = info.fileTime(QFileDevice::FileMetadataChangeTime);
+    }
+    return s;
+}
+
+Store::Store(QTextDocument &headerDocument)
+    : header(headerDocument), headerText(rtf::writeRtf(headerDocument))
 {
     for (dbf::DbfTable *table : {&AT1, &AT2}) {
         table->addField({kFio, dbf::FieldKind::String, 35, false});
@@ -71,33 +217,83 @@ void CloseTable(dbf::DbfTable &table)
 
 void OpenStore(Store &store, Ui &ui)
 {
+    Steps steps;
     for (dbf::DbfTable *table : {&store.AT1, &store.AT2}) {
         const QString &name = table == &store.AT1 ? kSheetFile : kListFile;
-        if (OpenTable(store, *table, name, 0, ui) == 0) {
-            table->setSpeedMode(false);
-            table->setTurboRead(false);
-            table->goTop();
-        } else {
+        int result = -1;
+        steps.run([&] { result = OpenTable(store, *table, name, 0, ui); });
+        if (result == 0) {
+            // A row that a close could not write is tried once more, and stays if it fails again.
+            steps.run([&] {
+                table->setSpeedMode(false);
+                table->setTurboRead(false);
+                table->goTop();
+            });
+        } else if (result == 1) {
             ui.showMessage(QStringLiteral("Ошибка открытия базы данных..."));
         }
     }
     store.PlaceCount = store.AT1.recordCount();
     store.SheetBuilding = false;
-    if (QFileInfo::exists(kHeaderFile))
-        rtf::loadFile(kHeaderFile, store.header);
+    steps.run([&] { loadHeader(store, ui); });
+    steps.finish();
 }
 
-void CloseStore(Store &store)
+void CloseStore(Store &store, Ui &ui)
 {
-    CloseTable(store.AT1);
-    CloseTable(store.AT2);
-    rtf::saveFile(kHeaderFile, store.header);
+    // A question about the header file comes while the grids still show the tables.
+    const QByteArray text = rtf::writeRtf(store.header);
+    const bool write = headerToWrite(store, ui, text);
+    Steps steps;
+    steps.run([&] { CloseTable(store.AT1); });
+    steps.run([&] { CloseTable(store.AT2); });
+    if (write)
+        steps.run([&] { writeHeader(store, text); });
+    steps.finish();
 }
 
 void CycleStore(Store &store, Ui &ui)
 {
-    CloseStore(store);
-    OpenStore(store, ui);
+    Steps steps;
+    steps.run([&] { CloseStore(store, ui); });
+    steps.run([&] { OpenStore(store, ui); });
+    steps.finish();
+}
+
+void closeStoreForExit(Store &store, Ui &ui)
+{
+    for (dbf::DbfTable *table : {&store.AT1, &store.AT2}) {
+        if (!table->active() || table->state() == dbf::TableState::Browse)
+            continue;
+        try {
+            table->checkBrowseMode();
+        } catch (const Error &e) {
+            const QString &file = table == &store.AT1 ? kSheetFile : kListFile;
+            const QString question = QStringLiteral("Строку «%1» нельзя записать в файл %2:\n%3"
+                                                    "\n\nЗакрыть окно без этой строки?")
+                                         .arg(table->fieldText(kFio), file, e.message());
+            if (!ui.askQuestion(question))
+                abortSilently();
+            table->cancel();
+        }
+    }
+    try {
+        CloseStore(store, ui);
+    } catch (const Error &e) {
+        // Only the header file is left to fail here.
+        const QString question = QStringLiteral("Заголовок не записан в файл %1:\n%2\n\n"
+                                                "Закрыть окно без него?")
+                                     .arg(kHeaderFile, e.message());
+        if (ui.askQuestion(question)) {
+            store.headerDropped = true;
+            return;
+        }
+        // The window stays open, and so does the store: the tables again, the header text as the
+        // editor holds it. The operator has read why.
+        Steps reopen;
+        reopen.run([&] { OpenStore(store, ui); });
+        abortSilently();
+    }
 }
 
 } // namespace lotdraw::store

@@ -3,6 +3,8 @@
 #include "dbf/dbf_table.h"
 #include "store/ui.h"
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 class QTextDocument;
@@ -15,6 +17,22 @@ inline const QString kPlace = QStringLiteral("PLACE");
 inline const QString kSheetFile = QStringLiteral("sort.dbf");
 inline const QString kListFile = QStringLiteral("name.dbf");
 inline const QString kHeaderFile = QStringLiteral("Header.rtf");
+
+// A file as found on disk: two looks at a file that nothing changed in between agree; a write or a
+// replacement changes at least one of its size and times.
+struct FileStamp {
+    bool exists = false;
+    qint64 size = 0;
+    QDateTime modified;
+    QDateTime changed; // of its metadata: also a rename over it, or a date set back
+    static FileStamp of(const QString &path);
+    bool operator==(const FileStamp &) const = default;
+};
+
+// The most a header text may be: beyond it the file is not put into the editor (its layout would
+// hold the window for minutes) and is left as it is.
+constexpr qint64 kMaxHeaderFileBytes = 1024 * 1024;
+constexpr int kMaxHeaderParagraph = 10000;
 
 // Everything the system keeps between commands: the draw sheet AT1, the participant list AT2 and
 // the header text (the document of the header editor RichEdit1), with PlaceCount and
@@ -31,6 +49,15 @@ public:
     QString ProgramDir;         // set by OpenTable
     int PlaceCount = 0;         // the sheet's record count at the last OpenStore or print
     bool SheetBuilding = false; // true only while BuildSheet runs
+
+    // What this copy knows of the header file, kept by OpenStore and CloseStore: the header text
+    // (as RTF) it last read or wrote, the file as it was then, a file it would not load, and
+    // whether the last save failed, so that the editor holds a text the file does not.
+    QByteArray headerText;
+    FileStamp headerSeen;
+    FileStamp headerRefused;
+    bool headerUnsaved = false;
+    bool headerDropped = false; // the window closed without it, as the operator chose
 
     // The folder the tables are opened from, with its trailing separator: the running
     // executable's, unless a test points it elsewhere.
@@ -52,14 +79,30 @@ void CloseTable(dbf::DbfTable &table);
 
 // Opens both tables on their first records, counts the places, clears SheetBuilding, and loads
 // the header text from "Header.rtf" in the current directory when that file exists. A table that
-// cannot be opened is reported and left closed. Errors of the header file are thrown.
+// cannot be opened is reported and left closed. A header file beyond kMaxHeaderFileBytes, or with
+// a paragraph beyond kMaxHeaderParagraph characters, is not loaded: the operator is told once, and
+// the editor keeps its text. After a failed save the editor keeps its text too. Every step is
+// tried; the first error (a row held over from a close that could not write it, the header file)
+// is thrown at the end.
 void OpenStore(Store &store, Ui &ui);
 
-// Closes both tables, then saves the header text to "Header.rtf" in the current directory.
-// Errors of the header file are thrown after both tables are closed.
-void CloseStore(Store &store);
+// Closes both tables, then saves the header text to "Header.rtf" in the current directory. The
+// file is written only when the text differs from what this copy last read or wrote, or when it is
+// missing; when the file on disk changed since then, the operator is asked before it is replaced.
+// A table whose changed row cannot be written stays open with that row. Every step is tried; the
+// first error is thrown at the end.
+void CloseStore(Store &store, Ui &ui);
 
-// The store cycle that ends most commands: CloseStore, then OpenStore.
+// The store cycle that ends most commands: CloseStore, then OpenStore, even when the close
+// failed; the first error of either is thrown at the end. Afterwards both tables are open (unless
+// they cannot be opened, which is said), PlaceCount holds the sheet's size and SheetBuilding is
+// false.
 void CycleStore(Store &store, Ui &ui);
+
+// Closes the store for good, as the window closes. A changed row that cannot be written, or a
+// header text that cannot be saved, is dropped only when the operator agrees to it, in a question
+// that says why; otherwise the close is refused silently (lotdraw::Abort) and the store stays open,
+// the editor with its text.
+void closeStoreForExit(Store &store, Ui &ui);
 
 } // namespace lotdraw::store

@@ -26,6 +26,8 @@ public:
 
     // The system's own message box: caption "Жеребьевка", the text, no icon, one OK button.
     virtual void showMessage(const QString &text) = 0;
+    // A question of the system's own in a box like it, with Yes and No; true on Yes.
+    virtual bool askQuestion(const QString &text) = 0;
     // A modal file dialog; nothing when the operator cancels.
     virtual std::optional<FileAnswer> askFile(const FileRequest &request) = 0;
 };

@@ -1,24 +1,34 @@
 #include "app/main_form.h"
 #include "app/window_ui.h"
+#include "dbf/dbf_io.h"
+#include "dbf/dbf_table.h"
+#include "dbf/table_snapshot.h"
 #include "dbf_builder.h"
 #include "grid/data_grid.h"
 #include "grid/db_navigator.h"
+#include "scripted_ui.h"
 #include "test_support.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace lotdraw;
@@ -27,20 +37,36 @@ using testsupport::writeAll;
 
 namespace {
 
-// The window's boxes and dialogs, scripted: every box is recorded and answered at once.
+// The window's boxes and dialogs, scripted: every box is recorded, runs a nested event loop as a
+// modal box does, and is answered.
 class ScriptedWindowUi : public app::WindowUi {
 public:
     QStringList messages;
     QStringList errors;
     QStringList questions;
     bool confirmAnswer = true;
+    std::deque<bool> replies; // to the system's questions; empty: No
 
-    void showMessage(const QString &text) override { messages << text; }
-    std::optional<FileAnswer> askFile(const FileRequest &) override { return std::nullopt; }
-    void showError(const QString &message) override { errors << app::errorBoxText(message); }
+    void showMessage(const QString &text) override
+    {
+        messages << text;
+        testsupport::runModalBox();
+    }
+    bool askQuestion(const QString &text) override { return ask(text, questions, replies); }
+    std::optional<FileAnswer> askFile(const FileRequest &) override
+    {
+        testsupport::runModalBox();
+        return std::nullopt;
+    }
+    void showError(const QString &message) override
+    {
+        errors << app::errorBoxText(message);
+        testsupport::runModalBox();
+    }
     bool confirm(const QString &question) override
     {
         questions << question;
+        testsupport::runModalBox();
         return confirmAnswer;
     }
 };
@@ -52,6 +78,7 @@ protected:
     QString savedCurrent = QDir::currentPath();
     ScriptedWindowUi ui;
     std::unique_ptr<app::TMainForm> form;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
 
     void SetUp() override
     {
@@ -62,14 +89,21 @@ protected:
     }
     void TearDown() override
     {
+        dbf::faults::failWritesAfter(-1);
+        testers.clear();
         form.reset();
         QDir::setCurrent(savedCurrent);
     }
     // Creates the window and shows it; activation opens the store.
     void start()
     {
+        testers.clear();
         form = std::make_unique<app::TMainForm>(ui);
         form->store().setExecutableDirForTesting(programDir.path());
+        // Both grids' models are checked through every command of every test.
+        for (grid::DataGrid *g : {form->RxDBGrid1, form->RxDBGrid2})
+            testers.push_back(std::make_unique<QAbstractItemModelTester>(
+                g->tableModel(), QAbstractItemModelTester::FailureReportingMode::Fatal));
         form->show();
         QApplication::setActiveWindow(form.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -78,6 +112,22 @@ protected:
     QWidget *focus() { return QApplication::focusWidget(); }
     void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { testsupport::pressKey(k, m); }
     void type(const QString &text) { testsupport::typeText(text); }
+    // Clicks the name cell of a row, as the operator does to start typing there.
+    void clickName(grid::DataGrid *g, int row)
+    {
+        const QRect cell = g->visualRect(g->model()->index(row, 1));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QApplication::processEvents();
+    }
+    // The names a table file holds, read from the disk.
+    QStringList fileNames(const QString &file)
+    {
+        const auto t = dbf::TableSnapshot::read(programDir.filePath(file));
+        QStringList out;
+        for (int r = 0; r < t.rowCount(); ++r)
+            out << t.text(r, t.fieldIndex("FIO"));
+        return out;
+    }
     QStringList names(dbf::DbfTable &t)
     {
         QStringList out;
@@ -220,7 +270,7 @@ TEST_F(WindowTest, ANameTypedIsKeptThroughACommandAndThroughClosing)
     EXPECT_EQ(t.fieldText("FIO"), "Х");
 }
 
-TEST_F(WindowTest, ClosingWritesTheHeaderTextAndTheExitCommandWritesItTwice)
+TEST_F(WindowTest, ClosingWritesTheHeaderTextAndAFailureEndsTheExitCommandWithOneQuestion)
 {
     writeAll(currentDir.filePath("Header.rtf"), "Первенство области по дзюдо");
     start();
@@ -232,19 +282,40 @@ TEST_F(WindowTest, ClosingWritesTheHeaderTextAndTheExitCommandWritesItTwice)
     form.reset();
     start();
     EXPECT_EQ(form->RichEdit1->toPlainText(), "Первенство области по дзюдо\nЮноши");
-    // With a header file that cannot be written, each of the two closes says so, and the
-    // window stays open.
+    // A header file that cannot be written: the first failure ends the exit command with one
+    // question that says why. No keeps the window, its tables, and the text typed.
+    form->RichEdit1->append("Финал");
     QFile::remove(currentDir.filePath("Header.rtf"));
     QDir(currentDir.path()).mkdir("Header.rtf");
+    ui.replies = {true, false}; // replace what stands there now; keep the window
     form->ToolButton2->click();
     QApplication::processEvents();
-    EXPECT_EQ(ui.errors,
-              (QStringList{"Cannot create file Header.rtf.", "Cannot create file Header.rtf."}));
+    EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('\n').toStdString();
+    ASSERT_EQ(ui.questions.size(), 2);
+    EXPECT_EQ(ui.questions[1], "Заголовок не записан в файл Header.rtf:\nCannot create file "
+                               "Header.rtf\n\nЗакрыть окно без него?");
     EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->store().AT1.active() && form->store().AT2.active());
+    EXPECT_EQ(form->RxDBGrid2->model()->rowCount(), 3);
+    EXPECT_TRUE(form->RichEdit1->toPlainText().endsWith("Финал"));
+    // Once the file can be written, the exit writes it and closes.
     QDir(currentDir.path()).rmdir("Header.rtf");
     form->ToolButton2->click();
     EXPECT_FALSE(form->isVisible());
-    EXPECT_TRUE(QFile::exists(currentDir.filePath("Header.rtf")));
+    EXPECT_EQ(ui.questions.size(), 2);
+    form.reset();
+    start();
+    EXPECT_TRUE(form->RichEdit1->toPlainText().endsWith("Юноши\nФинал"));
+    // Yes closes without the header text, and nothing more is tried or said.
+    form->RichEdit1->append("Полуфинал");
+    QFile::remove(currentDir.filePath("Header.rtf"));
+    QDir(currentDir.path()).mkdir("Header.rtf");
+    ui.replies = {true, true};
+    form->ToolButton2->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(ui.questions.size(), 4);
+    EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('\n').toStdString();
 }
 
 TEST_F(WindowTest, TheNavigatorAsksBeforeItDeletes)
@@ -345,4 +416,267 @@ TEST(FileDialog, TheChosenTypeGivesTheExtensionAndReplacingAsksFirst)
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->path, dir.filePath("save.dbf"));
     QDir::setCurrent(saved);
+}
+
+// ---- typing, boxes and the store cycle --------------------------------------------------------
+
+// A keystroke the list cannot hold is refused at once and explained in the status line, without a
+// box; the editor goes on, and a name holding such a character can still be mended.
+TEST_F(WindowTest, AKeystrokeTheListCannotHoldIsExplainedInTheStatusLine)
+{
+    struct Case {
+        const char *name;
+        QString typed;
+        QString status;
+    };
+    const std::vector<Case> cases = {
+        {"a letter after the TAB another program wrote", "x",
+         "Управляющий символ U+0009 нельзя сохранить в таблице."},
+        {"e with acute", "é",
+         "Символ «é» (U+00E9) нельзя сохранить в таблице: его нет в кодовой странице 866."},
+        {"Ukrainian i", "і",
+         "Символ «і» (U+0456) нельзя сохранить в таблице: его нет в кодовой странице 866."},
+    };
+    writeAll(programDir.filePath("name.dbf"), dbftest::listFile({"Ив\tанов", "Петров"}));
+    start();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const int row = i == 0 ? 0 : 1;
+        clickName(form->RxDBGrid2, row);
+        QPointer<QLineEdit> editor = form->RxDBGrid2->cellEditor();
+        ASSERT_TRUE(editor);
+        key(Qt::Key_End);
+        type(cases[i].typed);
+        EXPECT_EQ(form->statusText(), cases[i].status);
+        ASSERT_TRUE(editor) << "the editor outlives the refusal";
+        EXPECT_EQ(editor->text(), row == 0 ? "Ив\tанов" : "Петров");
+        EXPECT_TRUE(ui.messages.isEmpty() && ui.errors.isEmpty())
+            << (ui.messages + ui.errors).join('\n').toStdString();
+    }
+    clickName(form->RxDBGrid2, 0);
+    key(Qt::Key_Home);
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    key(Qt::Key_Delete);
+    form->close();
+    EXPECT_EQ(fileNames("name.dbf"), (QStringList{"Иванов", "Петров"}));
+}
+
+// Whatever box a command opens, the name being typed goes on where it stopped.
+TEST_F(WindowTest, TypingGoesOnAfterEveryBox)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> command;
+        int boxes = 1;
+    };
+    const std::vector<Case> cases = {
+        {"the random test", [this] { form->ToolButton5->click(); }},
+        {"the about box", [this] { form->ToolButton11->click(); }},
+        {"Delete record?, cancelled",
+         [this] {
+             ui.confirmAnswer = false;
+             form->DBNavigator1->button(grid::DbNavigator::Delete)->click();
+         }},
+        {"Delete record?, confirmed",
+         [this] {
+             ui.confirmAnswer = true;
+             form->DBNavigator1->button(grid::DbNavigator::Delete)->click();
+         }},
+        {"an error box",
+         [this] {
+             dbf::faults::failWritesAfter(0);
+             form->DBNavigator1->button(grid::DbNavigator::Delete)->click();
+             dbf::faults::failWritesAfter(-1);
+         },
+         2},
+    };
+    start();
+    grid::DataGrid *sheet = form->RxDBGrid1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        type("Iva");
+        QPointer<QLineEdit> editor = sheet->cellEditor();
+        ASSERT_TRUE(editor);
+        const int boxes = ui.messages.size() + ui.errors.size() + ui.questions.size();
+        c.command();
+        QApplication::processEvents();
+        EXPECT_EQ(ui.messages.size() + ui.errors.size() + ui.questions.size(), boxes + c.boxes);
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(sheet->cellEditor(), editor);
+        EXPECT_EQ(focus(), editor.data());
+        EXPECT_EQ(editor->text(), "Iva");
+        EXPECT_EQ(editor->cursorPosition(), 3);
+        EXPECT_FALSE(editor->hasSelectedText());
+        type("nov");
+        EXPECT_EQ(form->store().AT1.fieldText("FIO"), "Ivanov");
+        key(Qt::Key_Escape);
+        key(Qt::Key_Escape);
+    }
+    EXPECT_EQ(ui.errors.size(), 1);
+}
+
+TEST_F(WindowTest, TypingIntoAGridWhoseTableDidNotOpenDoesNothing)
+{
+    QFile::remove(programDir.filePath("sort.dbf"));
+    start();
+    ASSERT_EQ(ui.messages.size(), 2);
+    form->RxDBGrid1->setFocus();
+    QApplication::processEvents();
+    type("Иванов");
+    key(Qt::Key_Insert);
+    key(Qt::Key_Down);
+    EXPECT_EQ(ui.messages.size(), 2);
+    EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('\n').toStdString();
+}
+
+// The four-digit number field holds 9999 participants: the 10000th cannot be begun, and the
+// operator is told so at once, before typing a name that could never be written.
+TEST_F(WindowTest, ARowTheNumberFieldCannotHoldIsNotBegun)
+{
+    QStringList many;
+    for (int i = 1; i <= 9999; ++i)
+        many << QStringLiteral("Участник %1").arg(i);
+    writeAll(programDir.filePath("name.dbf"), dbftest::listFile(many));
+    start();
+    clickName(form->RxDBGrid2, 0);
+    key(Qt::Key_End, Qt::ControlModifier);
+    key(Qt::Key_Down);
+    const QString told = "Номер участника в файле name.dbf может быть не больше 9999: новую строку "
+                         "начать нельзя.";
+    EXPECT_EQ(ui.errors, QStringList{told});
+    form->DBNavigator1->button(grid::DbNavigator::Insert)->click();
+    EXPECT_EQ(ui.errors, (QStringList{told, told}));
+    EXPECT_EQ(form->store().AT2.state(), dbf::TableState::Browse);
+    EXPECT_EQ(form->RxDBGrid2->model()->rowCount(), 9999);
+    // The next command runs its cycle to the end, and the window closes.
+    form->ToolButton12->click();
+    EXPECT_EQ(ui.errors.size(), 2);
+    EXPECT_EQ(form->store().PlaceCount, 8);
+    EXPECT_TRUE(form->store().AT2.active());
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+}
+
+// A cycle whose header file cannot be written still opens the tables again: every later command
+// works, and the header text stays in the editor.
+TEST_F(WindowTest, AStoreCycleThatFailsStillEndsWithTheStoreOpen)
+{
+    start();
+    form->RichEdit1->setPlainText("Кубок города");
+    QDir(currentDir.path()).mkdir("Header.rtf");
+    ui.replies = {true, true};
+    form->ToolButton12->click();
+    QApplication::processEvents();
+    EXPECT_EQ(ui.errors, QStringList{"Cannot create file Header.rtf."});
+    store::Store &store = form->store();
+    EXPECT_TRUE(store.AT1.active() && store.AT2.active());
+    EXPECT_EQ(store.PlaceCount, 8);
+    EXPECT_FALSE(store.SheetBuilding);
+    EXPECT_EQ(form->RxDBGrid1->model()->rowCount(), 8);
+    EXPECT_EQ(form->RxDBGrid2->model()->rowCount(), 3);
+    form->ToolButton4->click();
+    QApplication::processEvents();
+    EXPECT_EQ(ui.errors,
+              (QStringList{"Cannot create file Header.rtf.", "Cannot create file Header.rtf."}));
+    QStringList placed = fileNames("sort.dbf");
+    placed.removeAll("");
+    EXPECT_EQ(placed.size(), 3) << "the draw ran";
+    EXPECT_EQ(form->RichEdit1->toPlainText(), "Кубок города");
+}
+
+// A row that cannot be written never keeps the window from closing: the operator is asked, and
+// the row is dropped only on Yes.
+TEST_F(WindowTest, TheWindowClosesAfterAQuestionWhenARowCannotBeWritten)
+{
+    start();
+    clickName(form->RxDBGrid2, 2);
+    key(Qt::Key_Down);
+    type("Новиков");
+    dbf::faults::failWritesAfter(0);
+    form->close();
+    ASSERT_EQ(ui.questions.size(), 1);
+    EXPECT_TRUE(ui.questions[0].startsWith("Строку «Новиков» нельзя записать в файл name.dbf:"))
+        << ui.questions[0].toStdString();
+    EXPECT_TRUE(ui.questions[0].endsWith("Закрыть окно без этой строки?"));
+    EXPECT_TRUE(form->isVisible()) << "No keeps the window and the row";
+    EXPECT_EQ(names(form->store().AT2).last(), "Новиков");
+    EXPECT_TRUE(ui.errors.isEmpty());
+    ui.replies = {true};
+    form->close();
+    EXPECT_EQ(ui.questions.size(), 2);
+    EXPECT_FALSE(form->isVisible());
+    dbf::faults::failWritesAfter(-1);
+    form.reset();
+    EXPECT_EQ(fileNames("name.dbf"), (QStringList{"Иванов", "Петров", "Сидоров"}));
+}
+
+TEST_F(WindowTest, AnErasedNewRowTakesNoPartInTheDraw)
+{
+    writeAll(programDir.filePath("name.dbf"), dbftest::listFile({"Иванов"}));
+    start();
+    clickName(form->RxDBGrid2, 0);
+    key(Qt::Key_Down);
+    type("x");
+    key(Qt::Key_Backspace);
+    form->ToolButton4->click();
+    QApplication::processEvents();
+    EXPECT_EQ(fileNames("name.dbf"), QStringList{"Иванов"});
+    QStringList placed = fileNames("sort.dbf");
+    placed.removeAll("");
+    EXPECT_EQ(placed, QStringList{"Иванов"});
+}
+
+// ---- layout ------------------------------------------------------------------------------------
+
+TEST_F(WindowTest, ASmallWindowShrinksTheGridsAboveTheStatusLine)
+{
+    QStringList many;
+    for (int i = 1; i <= 60; ++i)
+        many << QStringLiteral("Участник %1").arg(i);
+    writeAll(programDir.filePath("name.dbf"), dbftest::listFile(many));
+    start();
+    const int designHeight = form->Panel1->height();
+    form->resize(500, 400);
+    QApplication::processEvents();
+    auto bottomIn = [&](QWidget *w) { return w->mapTo(form.get(), QPoint(0, w->height())).y(); };
+    const int statusTop = form->StatusLine->y();
+    EXPECT_LE(bottomIn(form->Panel1), statusTop);
+    EXPECT_GE(form->Panel1->y(), form->RichEdit1->geometry().bottom()) << "the band stays in view";
+    for (grid::DataGrid *g : {form->RxDBGrid1, form->RxDBGrid2})
+        EXPECT_LE(bottomIn(g), bottomIn(form->Panel1));
+    EXPECT_TRUE(form->RxDBGrid2->verticalScrollBar()->isVisible());
+    EXPECT_LE(bottomIn(form->RxDBGrid2->verticalScrollBar()), statusTop);
+    // With room again, the panel has its height back, right above the status line.
+    form->resize(900, 800);
+    QApplication::processEvents();
+    EXPECT_EQ(form->Panel1->height(), designHeight);
+    EXPECT_EQ(bottomIn(form->Panel1), form->StatusLine->y());
+}
+
+TEST_F(WindowTest, TheNamesFillBothGrids)
+{
+    start();
+    for (grid::DataGrid *g : {form->RxDBGrid1, form->RxDBGrid2}) {
+        const QHeaderView *h = g->horizontalHeader();
+        EXPECT_EQ(h->sectionPosition(1) + h->sectionSize(1), g->viewport()->width())
+            << g->objectName().toStdString();
+    }
+}
+
+// The about notice in the real box: one line, as it is written.
+TEST(AboutBox, ShowsItsNoticeOnOneLine)
+{
+    app::WidgetUi ui;
+    int lines = 0;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        auto *label = box->findChild<QLabel *>("qt_msgbox_label");
+        ASSERT_TRUE(label);
+        lines = label->height() / label->fontMetrics().lineSpacing();
+        box->accept();
+    });
+    ui.showMessage(app::aboutText());
+    EXPECT_EQ(lines, 1);
 }

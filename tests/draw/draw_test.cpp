@@ -135,7 +135,9 @@ TEST_F(DrawTest, TheGuardsRefuseEveryInsertionAndDeletionSilently)
     EXPECT_TRUE(errors.isEmpty());
 }
 
-TEST_F(DrawTest, ABuildThatFailsLeavesTheFlagSetUntilTheNextOpen)
+// A build that stops half way leaves the sheet guarded again and PlaceCount telling its size as
+// it stands; a new build repairs it.
+TEST_F(DrawTest, ABuildThatFailsLeavesTheSheetGuardedAndCounted)
 {
     open();
     // The disk fills up half way through the build.
@@ -144,14 +146,12 @@ TEST_F(DrawTest, ABuildThatFailsLeavesTheFlagSetUntilTheNextOpen)
     dbf::faults::failWritesAfter(-1);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith("Ошибка записи в файл таблицы")) << errors[0].toStdString();
-    EXPECT_TRUE(store.SheetBuilding);
-    EXPECT_FALSE(cycled());
-    // Until then the guards let places be added, as the flag says.
-    EXPECT_TRUE(click([&] { store.AT1.append(), store.AT1.post(); }));
-    store::CycleStore(store, ui);
     EXPECT_FALSE(store.SheetBuilding);
-    EXPECT_FALSE(click([&] { store.AT1.append(); }));
-    // A new build repairs the sheet.
+    EXPECT_EQ(store.PlaceCount, store.AT1.recordCount());
+    EXPECT_LT(store.PlaceCount, 8);
+    EXPECT_EQ(store.AT1.state(), TableState::Browse);
+    EXPECT_FALSE(cycled());
+    EXPECT_FALSE(click([&] { store.AT1.append(); })) << "the guards refuse places again";
     ASSERT_TRUE(click([&] { BuildSheet(store, ui, 4); }));
     EXPECT_EQ(sheetFileRows(), placed({"", "", "", ""}));
 
@@ -160,7 +160,8 @@ TEST_F(DrawTest, ABuildThatFailsLeavesTheFlagSetUntilTheNextOpen)
     errors.clear();
     EXPECT_FALSE(click([&] { BuildSheet(store, ui, 4); }));
     EXPECT_EQ(errors, QStringList{"Cannot perform this operation on a closed dataset"});
-    EXPECT_TRUE(store.SheetBuilding);
+    EXPECT_FALSE(store.SheetBuilding);
+    EXPECT_EQ(store.PlaceCount, 0);
 }
 
 // ---- the draw -----------------------------------------------------------------------------

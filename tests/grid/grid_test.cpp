@@ -11,11 +11,15 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QStringDecoder>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace lotdraw::dbf;
 using namespace lotdraw::grid;
@@ -50,9 +54,16 @@ protected:
         GridColumn number{"PLACE", "№", false, false, QColor(), 0};
         GridColumn name{"FIO", "ФИО", false, true, QColor(Qt::darkBlue), 202};
         grid = new DataGrid(table, {number, name}, &window);
-        grid->setMessageSink([this](const QString &m) { sunk << m; });
+        // Each seam behaves as the box it stands for would.
+        grid->setMessageSink([this](const QString &m) {
+            sunk << m;
+            testsupport::runModalBox();
+        });
         navigator = new DbNavigator(table, &window);
-        navigator->setConfirmDelete([this] { return confirmAnswer; });
+        navigator->setConfirmDelete([this] {
+            testsupport::runModalBox();
+            return confirmAnswer;
+        });
         outside = new QLineEdit(&window);
         auto *layout = new QVBoxLayout(&window);
         layout->addWidget(navigator);
@@ -60,7 +71,10 @@ protected:
         layout->addWidget(outside);
         tester = std::make_unique<QAbstractItemModelTester>(
             grid->tableModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-        lotdraw::setErrorReporter([this](const QString &m) { errors << m; });
+        lotdraw::setErrorReporter([this](const QString &m) {
+            errors << m;
+            testsupport::runModalBox();
+        });
         window.resize(400, 500);
         window.show();
         QApplication::setActiveWindow(&window);
@@ -68,7 +82,11 @@ protected:
         grid->setFocus();
         QApplication::processEvents();
     }
-    void TearDown() override { lotdraw::setErrorReporter(nullptr); }
+    void TearDown() override
+    {
+        lotdraw::dbf::faults::failWritesAfter(-1);
+        lotdraw::setErrorReporter(nullptr);
+    }
 
     QWidget *focus() { return QApplication::focusWidget(); }
     void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { testsupport::pressKey(k, m); }
@@ -216,11 +234,13 @@ TEST_F(GridTest, TheEditorTakesWhatTheTableCanHold)
     key(Qt::Key_Escape);
     type("Цена€5");
     EXPECT_EQ(table.fieldText("FIO"), "Цена5") << "a character outside code page 866 is not taken";
-    QGuiApplication::clipboard()->setText("Euro €");
-    QTest::keyClick(focus(), Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(table.fieldText("FIO"), "Цена5");
-    ASSERT_EQ(sunk.size(), 1);
+    ASSERT_EQ(sunk.size(), 1) << "and the operator is told why";
     EXPECT_TRUE(sunk[0].contains("€"));
+    QGuiApplication::clipboard()->setText("Euro €");
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(table.fieldText("FIO"), "Цена5");
+    ASSERT_EQ(sunk.size(), 2);
+    EXPECT_EQ(sunk[1], sunk[0]) << "a paste is explained the same way";
     QGuiApplication::clipboard()->setText("Ёлкин\n");
     key(Qt::Key_Home);
     QTest::keyClick(focus(), Qt::Key_V, Qt::ControlModifier);
@@ -282,4 +302,239 @@ TEST_F(GridTest, NavigatorButtonsFollowTheTable)
     EXPECT_EQ(rows(), (QStringList{"1:A", "2:B", "3:C"}));
     table.close();
     EXPECT_EQ(enabled(), "000000000");
+}
+
+// A keystroke whose result the table could not hold is refused at once, the reason goes to the
+// message sink once the key has been handled, and the editor goes on as it was: no box opens
+// while the editor is in the middle of its change.
+TEST_F(GridTest, AKeystrokeTheTableCannotHoldIsRefusedAndExplainedAfterwards)
+{
+    struct Case {
+        const char *name;
+        QString stored;
+        QString typed;
+        QString reason; // a part of the explanation
+    };
+    const std::vector<Case> cases = {
+        {"a letter after a name that holds a TAB", "Ив\tанов", "x", "U+0009"},
+        {"e with acute", "Иван", "é", "U+00E9"},
+        {"euro sign", "Иван", "€", "U+20AC"},
+        {"Ukrainian i", "Иван", "і", "U+0456"},
+    };
+    openList({""});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        table.close();
+        testsupport::writeAll(table.tableName(), dbftest::listFile({c.stored, "Петров"}));
+        table.open();
+        grid->setFocus();
+        QApplication::processEvents();
+        sunk.clear();
+        QPointer<QLineEdit> editor = grid->cellEditor();
+        ASSERT_TRUE(editor);
+        key(Qt::Key_End);
+        type(c.typed);
+        ASSERT_TRUE(editor) << "the editor outlives the refusal";
+        EXPECT_EQ(grid->cellEditor(), editor);
+        EXPECT_EQ(editor->text(), c.stored);
+        EXPECT_EQ(editor->cursorPosition(), c.stored.size());
+        EXPECT_EQ(table.state(), TableState::Browse);
+        ASSERT_EQ(sunk.size(), 1);
+        EXPECT_TRUE(sunk[0].contains(c.reason)) << sunk[0].toStdString();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    }
+    // A name that holds such a character stays editable: taking it out is accepted.
+    table.close();
+    testsupport::writeAll(table.tableName(), dbftest::listFile({"Ив\tанов", "Петров"}));
+    table.open();
+    grid->setFocus();
+    QApplication::processEvents();
+    key(Qt::Key_Home);
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(table.fieldText("FIO"), "Иванов");
+    key(Qt::Key_Down);
+    EXPECT_EQ(fileRows(), (QStringList{"1:Иванов", "2:Петров"}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// Whatever box opens while a name is being typed, the editor comes back with its text and caret,
+// nothing selected, so the next letter goes on with the name.
+TEST_F(GridTest, TypingGoesOnAfterABox)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> box;
+    };
+    const std::vector<Case> cases = {
+        {"a box of another command", [] { testsupport::runModalBox(); }},
+        {"the delete question, cancelled",
+         [this] {
+             confirmAnswer = false;
+             navigator->press(DbNavigator::Delete);
+         }},
+        {"the error box of a row that cannot be written",
+         [this] {
+             lotdraw::dbf::faults::failWritesAfter(0);
+             key(Qt::Key_Down);
+             lotdraw::dbf::faults::failWritesAfter(-1);
+         }},
+    };
+    openList({"", "Петров"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        type("Iva");
+        QPointer<QLineEdit> editor = grid->cellEditor();
+        c.box();
+        ASSERT_TRUE(grid->cellEditor());
+        EXPECT_EQ(grid->cellEditor(), editor);
+        EXPECT_EQ(focus(), editor.data());
+        EXPECT_EQ(grid->cellEditor()->text(), "Iva");
+        EXPECT_EQ(grid->cellEditor()->cursorPosition(), 3);
+        EXPECT_FALSE(grid->cellEditor()->hasSelectedText());
+        type("nov");
+        EXPECT_EQ(table.fieldText("FIO"), "Ivanov");
+        key(Qt::Key_Escape);
+        key(Qt::Key_Escape);
+    }
+    EXPECT_EQ(errors.size(), 1) << "the failed write was said";
+}
+
+TEST_F(GridTest, TypingIntoAClosedTableDoesNothing)
+{
+    openList({"A"});
+    table.close();
+    grid->setFocus();
+    QApplication::processEvents();
+    type("x");
+    key(Qt::Key_Insert);
+    key(Qt::Key_Down);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(sunk.isEmpty());
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+}
+
+// A new row whose name was typed and erased again holds nobody: it goes like an untouched one.
+TEST_F(GridTest, ANewRowWhoseNameWasErasedIsDroppedWhenSettled)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> settle;
+    };
+    const std::vector<Case> cases = {
+        {"by the table, as a command settles it", [this] { table.checkBrowseMode(); }},
+        {"by Up", [this] { key(Qt::Key_Up); }},
+        {"by leaving the grid", [this] { key(Qt::Key_Tab); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!grid)
+            openList({"A"});
+        grid->setFocus();
+        QApplication::processEvents();
+        key(Qt::Key_Down);
+        ASSERT_EQ(table.state(), TableState::Insert);
+        type("x");
+        key(Qt::Key_Backspace);
+        c.settle();
+        EXPECT_EQ(table.state(), TableState::Browse);
+        EXPECT_EQ(table.rowCount(), 1);
+        EXPECT_EQ(fileRows(), QStringList{"1:A"});
+    }
+    // Spaces alone are no name either; a name is kept.
+    key(Qt::Key_Down);
+    type("  ");
+    table.checkBrowseMode();
+    EXPECT_EQ(fileRows(), QStringList{"1:A"});
+    grid->setFocus();
+    QApplication::processEvents();
+    key(Qt::Key_Down);
+    type("B");
+    table.checkBrowseMode();
+    EXPECT_EQ(fileRows(), (QStringList{"1:A", "2:B"}));
+}
+
+// The model tester follows every kind of change of rows the grid shows.
+TEST_F(GridTest, TheModelStaysConsistentThroughEveryChangeOfRows)
+{
+    openList({"A", "B", "C", "D"});
+    tester = std::make_unique<QAbstractItemModelTester>(
+        grid->tableModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    key(Qt::Key_Down);
+    key(Qt::Key_Insert); // in the middle
+    type("E");
+    navigator->press(DbNavigator::Post); // goes to the end
+    EXPECT_EQ(rows(), (QStringList{"1:A", "2:B", "3:C", "4:D", "5:E"}));
+    QTest::keyClick(focus(), Qt::Key_End, Qt::ControlModifier);
+    key(Qt::Key_Down); // append
+    type("F");
+    navigator->press(DbNavigator::Cancel);
+    EXPECT_EQ(table.rowCount(), 5);
+    key(Qt::Key_Up);
+    EXPECT_EQ(table.recNo(), 4) << rows().join(' ').toStdString();
+    key(Qt::Key_Delete, Qt::ControlModifier); // delete with pack
+    EXPECT_EQ(rows(), (QStringList{"1:A", "2:B", "3:C", "4:E"}));
+    table.zap();
+    QApplication::processEvents();
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+    type("G");
+    table.checkBrowseMode();
+    EXPECT_EQ(rows(), QStringList{"1:G"});
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// The record indicator of the rows that change is repainted, not the whole column: a move tells
+// of the row left and the row reached.
+TEST_F(GridTest, AMoveAnnouncesTheIndicatorOfTwoRowsOnly)
+{
+    openList({"A", "B", "C", "D", "E"});
+    std::vector<std::pair<int, int>> ranges;
+    QObject::connect(grid->tableModel(), &QAbstractItemModel::headerDataChanged, grid,
+                     [&](Qt::Orientation, int first, int last) {
+                         ranges.push_back({first, last});
+                     });
+    table.goBottom();
+    std::set<int> announced;
+    for (const auto &[first, last] : ranges) {
+        EXPECT_EQ(first, last);
+        announced.insert(first);
+    }
+    EXPECT_EQ(announced, (std::set<int>{0, 4}));
+    ranges.clear();
+    table.edit(); // the state shows in the current row only
+    for (const auto &[first, last] : ranges)
+        EXPECT_TRUE(first == 4 && last == 4) << first << ".." << last;
+}
+
+// A table closed and opened again within one command (the store cycle) keeps the view's rows: they
+// are read again, not rebuilt, so the cycle costs the same on a long list as on a short one. A
+// table that stays closed loses its rows once the event loop is back.
+TEST_F(GridTest, ATableReopenedAtOnceIsReadAgainWithoutAReset)
+{
+    openList({"A", "B", "C"});
+    QSignalSpy resets(grid->tableModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(grid->tableModel(), &QAbstractItemModel::dataChanged);
+    table.goBottom();
+    type("x");
+    table.close(); // the edit is dropped, as a close does
+    testsupport::writeAll(table.tableName(), dbftest::listFile({"D", "E", "F"}));
+    table.open();
+    QApplication::processEvents();
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_GE(changes.count(), 1);
+    EXPECT_EQ(rows(), (QStringList{"1:D", "2:E", "3:F"}));
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    ASSERT_TRUE(grid->cellEditor());
+    EXPECT_EQ(grid->cellEditor()->text(), "D");
+    key(Qt::Key_Escape); // nothing to revert to from before
+    EXPECT_EQ(grid->cellEditor()->text(), "D");
+    EXPECT_EQ(table.state(), TableState::Browse);
+
+    table.close();
+    EXPECT_EQ(grid->model()->rowCount(), 3) << "blank until the event loop is back";
+    QApplication::processEvents();
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+    EXPECT_EQ(resets.count(), 1);
 }

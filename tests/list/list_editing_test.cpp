@@ -90,6 +90,54 @@ TEST_F(CommandTest, AnUntouchedNewRowIsDroppedAndItsNumberGivenAgain)
     EXPECT_EQ(numbers(list).last(), "6");
 }
 
+// A row whose number the field could not hold is not begun, by any road: the operator is told the
+// limit before typing a name that could never be written.
+TEST_F(CommandTest, ARowPastTheNumberFieldIsNotBegun)
+{
+    struct Case {
+        const char *name;
+        int width;
+        int count;
+        QString limit;
+    };
+    const std::vector<Case> cases = {
+        {"two digits", 2, 99, "99"},
+        {"one digit", 1, 9, "9"},
+        {"a loaded list already past the limit", 2, 120, "99"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        store.AT2.close();
+        dbftest::Table t;
+        t.fields = {{"FIO", 'C', 35, 0}, {"PLACE", 'N', c.width, 0}};
+        for (int i = 1; i <= c.count; ++i)
+            t.records.push_back(dbftest::Table::record(QStringLiteral("У%1").arg(i), "", c.width));
+        testsupport::writeAll(listPath(), t.bytes());
+        open();
+        EXPECT_EQ(placeLimit(store.AT2), c.limit.toInt());
+        const QString told = "Номер участника в файле name.dbf может быть не больше " + c.limit +
+                             ": новую строку начать нельзя.";
+        for (const auto &begin : std::vector<std::function<void()>>{[&] { store.AT2.insert(); },
+                                                                    [&] { store.AT2.append(); }}) {
+            errors.clear();
+            EXPECT_FALSE(click(begin));
+            EXPECT_EQ(errors, QStringList{told});
+            EXPECT_EQ(store.AT2.state(), TableState::Browse);
+            EXPECT_EQ(store.AT2.rowCount(), c.count);
+        }
+    }
+    // One below the limit the last number is given.
+    store.AT2.close();
+    dbftest::Table t;
+    t.fields = {{"FIO", 'C', 35, 0}, {"PLACE", 'N', 2, 0}};
+    for (int i = 1; i <= 98; ++i)
+        t.records.push_back(dbftest::Table::record(QStringLiteral("У%1").arg(i), "", 2));
+    testsupport::writeAll(listPath(), t.bytes());
+    open();
+    ASSERT_TRUE(click([&] { store.AT2.append(); }));
+    EXPECT_EQ(numbers(store.AT2).last(), "99");
+}
+
 namespace {
 
 struct DeleteCase {

@@ -112,7 +112,7 @@ public:
     // Rebuilds the sheet from outside, between commands.
     void replaceSheet(const QStringList &names)
     {
-        lotdraw::store::CloseStore(store);
+        lotdraw::store::CloseStore(store, ui);
         writeSheet(names);
         open();
     }

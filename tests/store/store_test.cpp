@@ -1,11 +1,16 @@
 #include "common/error.h"
+#include "dbf/dbf_io.h"
+#include "dbf/dbf_table.h"
+#include "dbf/table_snapshot.h"
 #include "dbf_builder.h"
+#include "rtf/rtf.h"
 #include "store/store.h"
 #include "store_fixture.h"
 #include "test_support.h"
 
 #include <QDir>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -23,6 +28,11 @@ protected:
         StoreFixture::SetUp();
         writeAll(sheetPath(), dbftest::listFile({"", "", "", ""}));
         writeAll(listPath(), dbftest::listFile({"Иванов", "Петров"}));
+    }
+    void TearDown() override
+    {
+        lotdraw::dbf::faults::failWritesAfter(-1);
+        StoreFixture::TearDown();
     }
 };
 
@@ -74,7 +84,7 @@ TEST_F(StoreTest, ATableThatFailsToOpenIsReportedTwiceAndLeftClosed)
     EXPECT_FALSE(store.AT1.active());
     EXPECT_FALSE(store.AT2.active());
     EXPECT_EQ(store.PlaceCount, 0);
-    EXPECT_NO_THROW(CloseStore(store));
+    EXPECT_NO_THROW(CloseStore(store, ui));
 }
 
 TEST_F(StoreTest, SharedModeIsNamedInTheMessage)
@@ -91,7 +101,7 @@ TEST_F(StoreTest, TheHeaderTextLivesInTheCurrentDirectory)
     OpenStore(store, ui);
     EXPECT_TRUE(header.isEmpty());
     header.setPlainText("Первенство города\nпо самбо");
-    CloseStore(store);
+    CloseStore(store, ui);
     EXPECT_FALSE(QFile::exists(programDir.filePath("Header.rtf")));
     EXPECT_TRUE(readAll(headerPath()).startsWith("{\\rtf"));
     header.clear();
@@ -99,13 +109,20 @@ TEST_F(StoreTest, TheHeaderTextLivesInTheCurrentDirectory)
     EXPECT_EQ(header.toPlainText(), "Первенство города\nпо самбо");
 }
 
-TEST_F(StoreTest, APlainTextHeaderIsReadAndWrittenBackAsRtf)
+TEST_F(StoreTest, APlainTextHeaderIsReadAndWrittenBackAsRtfOnceChanged)
 {
     writeAll(headerPath(), "Кубок области\n");
     OpenStore(store, ui);
     EXPECT_EQ(header.toPlainText().trimmed(), "Кубок области");
-    CloseStore(store);
+    CloseStore(store, ui);
+    EXPECT_EQ(readAll(headerPath()), "Кубок области\n") << "an unchanged text is not written";
+    OpenStore(store, ui);
+    QTextCursor(&header).insertText("Финал. ");
+    CloseStore(store, ui);
     EXPECT_TRUE(readAll(headerPath()).startsWith("{\\rtf"));
+    OpenStore(store, ui);
+    EXPECT_EQ(header.toPlainText().trimmed(), "Финал. Кубок области");
+    EXPECT_TRUE(ui.questions.isEmpty());
 }
 
 TEST_F(StoreTest, TheCycleKeepsWhatWasTypedAndDropsUntouchedRows)
@@ -126,9 +143,11 @@ TEST_F(StoreTest, TheCycleKeepsWhatWasTypedAndDropsUntouchedRows)
 TEST_F(StoreTest, AHeaderThatCannotBeWrittenFailsAfterTheTablesAreClosed)
 {
     OpenStore(store, ui);
+    header.setPlainText("Кубок");
     QDir(currentDir.path()).mkdir("Header.rtf");
+    ui.replies = {true}; // replace what stands there now
     try {
-        CloseStore(store);
+        CloseStore(store, ui);
         FAIL() << "no error";
     } catch (const lotdraw::Error &e) {
         EXPECT_EQ(e.message(), "Cannot create file Header.rtf");
@@ -152,4 +171,146 @@ TEST_F(StoreTest, AHeaderThatCannotBeReadFailsAfterTheTablesAreOpen)
     EXPECT_EQ(store.PlaceCount, 4);
     EXPECT_FALSE(store.SheetBuilding);
     EXPECT_EQ(header.toPlainText(), "kept");
+}
+
+// ---- the cycle goes to its end ----------------------------------------------------------------
+
+// A row that cannot be written does not stop the cycle half way: both tables are open again, the
+// places counted, the build flag cleared and the header saved; the row stays, still being edited,
+// and the error is thrown once.
+TEST_F(StoreTest, ACycleWithARowThatCannotBeWrittenStillReopensEverything)
+{
+    OpenStore(store, ui);
+    store.AT2.append();
+    store.AT2.setFieldText("FIO", "Новиков");
+    header.setPlainText("Кубок");
+    store.SheetBuilding = true;
+    lotdraw::dbf::faults::failWritesAfter(0);
+    QStringList thrown;
+    try {
+        CycleStore(store, ui);
+    } catch (const lotdraw::Error &e) {
+        thrown << e.message();
+    }
+    lotdraw::dbf::faults::failWritesAfter(-1);
+    ASSERT_EQ(thrown.size(), 1);
+    EXPECT_TRUE(thrown[0].startsWith("Ошибка записи в файл таблицы")) << thrown[0].toStdString();
+    EXPECT_TRUE(store.AT1.active());
+    EXPECT_TRUE(store.AT2.active());
+    EXPECT_EQ(store.PlaceCount, 4);
+    EXPECT_FALSE(store.SheetBuilding);
+    EXPECT_EQ(store.AT2.state(), lotdraw::dbf::TableState::Insert);
+    EXPECT_EQ(store.AT2.fieldText("FIO"), "Новиков");
+    EXPECT_TRUE(readAll(headerPath()).startsWith("{\\rtf"));
+    // Once the disk takes it again, the next cycle writes the row.
+    CycleStore(store, ui);
+    EXPECT_EQ(store.AT2.recordCount(), 3);
+}
+
+// Closing for good asks before it drops a row it cannot write; No keeps the store as it was.
+TEST_F(StoreTest, ClosingForGoodDropsARowItCannotWriteOnlyOnYes)
+{
+    OpenStore(store, ui);
+    store.AT2.append();
+    store.AT2.setFieldText("FIO", "Новиков");
+    lotdraw::dbf::faults::failWritesAfter(0);
+    EXPECT_THROW(closeStoreForExit(store, ui), lotdraw::Abort);
+    ASSERT_EQ(ui.questions.size(), 1);
+    EXPECT_TRUE(store.AT1.active() && store.AT2.active());
+    EXPECT_EQ(store.AT2.fieldText("FIO"), "Новиков");
+    ui.replies = {true};
+    EXPECT_NO_THROW(closeStoreForExit(store, ui));
+    lotdraw::dbf::faults::failWritesAfter(-1);
+    EXPECT_FALSE(store.AT2.active());
+    EXPECT_EQ(lotdraw::dbf::TableSnapshot::read(listPath()).rowCount(), 2);
+}
+
+// ---- the header file --------------------------------------------------------------------------
+
+// Two copies on one folder: each read the header at its start. A copy writes the file only when
+// its own text changed, and asks before it replaces a file that changed since it read it.
+TEST_F(StoreTest, TheHeaderIsWrittenOnlyWhenItsTextChangedAndAskedForWhenTheFileDid)
+{
+    writeAll(headerPath(), "Первенство");
+    OpenStore(store, ui);
+    QTextDocument otherHeader;
+    Store other(otherHeader); // the second copy: its tables are held by the first
+    other.setExecutableDirForTesting(programDir.path());
+    ScriptedUi otherUi;
+    OpenStore(other, otherUi);
+    EXPECT_EQ(otherHeader.toPlainText(), "Первенство");
+
+    header.setPlainText("Первенство области");
+    CloseStore(store, ui);
+    const QByteArray first = readAll(headerPath());
+    CloseStore(other, otherUi);
+    EXPECT_EQ(readAll(headerPath()), first) << "an unchanged text leaves the newer file alone";
+    EXPECT_TRUE(otherUi.questions.isEmpty());
+
+    otherHeader.setPlainText("Первенство города");
+    CloseStore(other, otherUi); // No
+    ASSERT_EQ(otherUi.questions.size(), 1);
+    EXPECT_TRUE(otherUi.questions[0].contains("Заменить его текстом заголовка из окна?"));
+    EXPECT_EQ(readAll(headerPath()), first);
+    otherUi.replies = {true};
+    CloseStore(other, otherUi);
+    EXPECT_EQ(otherUi.questions.size(), 2);
+    OpenStore(store, ui);
+    EXPECT_EQ(header.toPlainText(), "Первенство города");
+    // The copy's own writes never make it ask.
+    header.setPlainText("Финал");
+    CloseStore(store, ui);
+    OpenStore(store, ui);
+    header.setPlainText("Финал, юноши");
+    CloseStore(store, ui);
+    EXPECT_TRUE(ui.questions.isEmpty());
+    EXPECT_EQ(lotdraw::rtf::isRtf(readAll(headerPath())), true);
+}
+
+// A header beyond what a header can be is not put into the editor, nor written over on close: the
+// operator is told once, however many cycles follow.
+TEST_F(StoreTest, AHeaderTooBigToShowIsToldOfAndLeftAsItIs)
+{
+    struct Case {
+        const char *name;
+        QByteArray file;
+        QString told;
+    };
+    const std::vector<Case> cases = {
+        {"a file over 1 MB", QByteArray(kMaxHeaderFileBytes + 1, 'a'),
+         "Заголовок не загружен: файл Header.rtf больше 1 МБ (1048577 байт). Файл останется "
+         "как есть."},
+        {"a paragraph of 10001 characters", "{\\rtf1 " + QByteArray(10001, 'b') + "\\par ok}",
+         "Заголовок не загружен: в файле Header.rtf есть абзац длиннее 10000 символов (10001). "
+         "Файл останется как есть."},
+        {"a plain text line of 300000 characters", QByteArray(300000, 'c'),
+         "Заголовок не загружен: в файле Header.rtf есть абзац длиннее 10000 символов (300000). "
+         "Файл останется как есть."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        header.setPlainText("Кубок");
+        store.headerText = lotdraw::rtf::writeRtf(header); // as read from an earlier file
+        ui.messages.clear();
+        writeAll(headerPath(), c.file);
+        OpenStore(store, ui);
+        EXPECT_EQ(ui.messages, QStringList{c.told});
+        EXPECT_EQ(header.toPlainText(), "Кубок");
+        CycleStore(store, ui);
+        CloseStore(store, ui);
+        EXPECT_EQ(ui.messages.size(), 1) << "told once";
+        EXPECT_TRUE(ui.questions.isEmpty());
+        EXPECT_EQ(readAll(headerPath()), c.file);
+    }
+    // A text typed after all asks before the file is replaced.
+    header.setPlainText("Кубок области");
+    ui.replies = {true};
+    CloseStore(store, ui);
+    ASSERT_EQ(ui.questions.size(), 1);
+    EXPECT_TRUE(ui.questions[0].startsWith("Заголовок из файла Header.rtf не был загружен."));
+    EXPECT_TRUE(readAll(headerPath()).startsWith("{\\rtf"));
+    // The longest paragraph a header can have is taken.
+    writeAll(headerPath(), QByteArray(kMaxHeaderParagraph, 'd'));
+    OpenStore(store, ui);
+    EXPECT_EQ(header.toPlainText(), QString(kMaxHeaderParagraph, 'd'));
 }

@@ -1,0 +1,170 @@
+// The grids as the operator waits for them, in the real window: a cursor move to the last row of
+// the list (Ctrl+End, until the window has painted) and a draw into a sheet of 8 places (the
+// command with its store cycle, until the window has painted), each on a list of 1,000,000
+// participants against the same on an empty list and on a list of 100 (longer than the grid
+// shows, so that the move scrolls and the draw fills the sheet as on the long one), in the same
+// run. Nothing a move or a draw does may grow with the rows. Prints the ratios.
+#include "app/main_form.h"
+#include "draw/random.h"
+#include "grid/data_grid.h"
+#include "ratio_reporter.h"
+#include "sample_list.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+using namespace lotdraw;
+
+namespace {
+
+constexpr int kLong = 1000000;
+constexpr int kShort = 100;
+
+// The boxes of the window, counted and answered at once.
+class QuietUi : public app::WindowUi {
+public:
+    int boxes = 0;
+    void showMessage(const QString &) override { ++boxes; }
+    bool askQuestion(const QString &) override { return ++boxes, false; }
+    std::optional<FileAnswer> askFile(const FileRequest &) override { return std::nullopt; }
+    void showError(const QString &message) override
+    {
+        ++boxes;
+        std::fprintf(stderr, "error: %s\n", qPrintable(message));
+    }
+    bool confirm(const QString &) override { return ++boxes, false; }
+};
+
+// A program folder with a sheet of 8 places and a list of `participants`, and the window open on
+// it.
+struct World {
+    QTemporaryDir dir;
+    QuietUi ui;
+    std::unique_ptr<app::TMainForm> form;
+
+    explicit World(int participants)
+    {
+        QDir::setCurrent(dir.path()); // the header text is written here
+        writeSampleList(dir.filePath("sort.dbf"), 0);
+        writeSampleList(dir.filePath("name.dbf"), participants);
+        form = std::make_unique<app::TMainForm>(ui);
+        form->store().setExecutableDirForTesting(dir.path());
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        if (!QTest::qWaitForWindowActive(form.get()))
+            std::fprintf(stderr, "the window did not become active\n");
+        form->ToolButton12->click(); // 8 places
+        settle();
+        form->RxDBGrid2->setFocus();
+        settle();
+    }
+    // Until the window has handled what the command left it, painting included, and has let go
+    // of the widgets it dropped, as the running event loop does.
+    void settle()
+    {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), k, m);
+        settle();
+    }
+};
+
+// Made once for each size, and gone before the application is.
+std::map<int, std::unique_ptr<World>> worlds;
+
+World &world(int participants)
+{
+    auto &w = worlds[participants];
+    if (!w)
+        w = std::make_unique<World>(participants);
+    QDir::setCurrent(w->dir.path());
+    QApplication::setActiveWindow(w->form.get());
+    w->form->RxDBGrid2->setFocus();
+    w->settle();
+    return *w;
+}
+
+void BM_MoveToLast(benchmark::State &state)
+{
+    World &w = world(int(state.range(0)));
+    const int rows = w.form->store().AT2.recordCount();
+    for (auto _ : state) {
+        w.key(Qt::Key_End, Qt::ControlModifier);
+        state.PauseTiming();
+        if (w.form->store().AT2.recNo() != rows)
+            state.SkipWithError("the cursor is not on the last row");
+        w.key(Qt::Key_Home, Qt::ControlModifier);
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+}
+
+void BM_Draw(benchmark::State &state)
+{
+    World &w = world(int(state.range(0)));
+    draw::SeedRandomForTesting(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.form->ToolButton12->click(); // a fresh sheet of 8 free places
+        w.settle();
+        w.ui.boxes = 0;
+        state.ResumeTiming();
+        w.form->ToolButton4->click();
+        w.settle();
+    }
+    // The long list fills the sheet and stops at the message; the empty one places nobody.
+    if (w.ui.boxes != (state.range(0) > 0 ? 1 : 0))
+        state.SkipWithError("the draw did not end as it should");
+    state.counters["rows"] = double(state.range(0));
+}
+
+BENCHMARK(BM_MoveToLast)
+    ->Arg(0)
+    ->Arg(kShort)
+    ->Arg(kLong)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(BM_Draw)->Arg(0)->Arg(kShort)->Arg(kLong)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void printRatio(const RatioReporter &r, const char *what, const std::string &name)
+{
+    auto time = [&](int rows) { return r.time(name + "/" + std::to_string(rows) + "/real_time"); };
+    const double full = time(kLong);
+    if (full <= 0)
+        return;
+    std::printf("%s, %d rows: %.1f us\n", what, kLong, full);
+    for (const int rows : {0, kShort}) {
+        if (time(rows) > 0)
+            std::printf("  against %d rows: %.1f us, ratio %.2f\n", rows, time(rows),
+                        full / time(rows));
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    printRatio(reporter, "cursor move to the last row", "BM_MoveToLast");
+    printRatio(reporter, "draw into 8 places with its store cycle", "BM_Draw");
+    std::fflush(stdout);
+    worlds.clear();
+    benchmark::Shutdown();
+    return 0;
+}
