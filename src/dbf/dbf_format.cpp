@@ -27,7 +27,9 @@ bool knownVersion(quint8 version)
 {
     switch (version) {
     case 0x03: // dBASE III PLUS
+    case 0x04: // dBASE IV
     case 0x83: // dBASE III PLUS with memo
+    case 0x8B: // dBASE IV with memo (the bound fields are never memo fields)
     case 0xF5: // FoxPro with memo
     case 0x30: // Visual FoxPro
     case 0x31: // Visual FoxPro with autoincrement
@@ -141,8 +143,8 @@ TableHeader parseHeader(const QByteArray &bytes, qint64 fileSize)
     TableHeader h;
     h.version = quint8(bytes[0]);
     if (!knownVersion(h.version))
-        corrupt(
-            QStringLiteral("неизвестная версия файла 0x%1")
+        throw Error(
+            QStringLiteral("Не поддерживается версия файла 0x%1")
                 .arg(QString::number(h.version, 16).rightJustified(2, QLatin1Char('0')).toUpper()));
     h.recordCount = u32(bytes, 4);
     h.headerLength = u16(bytes, 8);
@@ -270,6 +272,31 @@ Cp866::Cp866() : m_decoder("IBM866"), m_held(65536, 0), m_byte(65536, '?')
         m_held[c] = 1;
         m_byte[c] = char(b);
     }
+    for (int b = 0; b < 256; ++b)
+        m_storableByte[b] = isStorable(m_decoder.at(quint8(b)));
+}
+
+bool Cp866::isStorable(char16_t c) const
+{
+    return c >= 0x20 && c != 0x7F && m_held[c] != 0;
+}
+
+std::optional<qsizetype> Cp866::firstUnstorable(QStringView text) const
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isStorable(text[i].unicode()))
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<qsizetype> Cp866::firstUnstorableByte(QByteArrayView bytes) const
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (!m_storableByte[quint8(bytes[i])])
+            return i;
+    }
+    return std::nullopt;
 }
 
 const Cp866 &Cp866::instance()

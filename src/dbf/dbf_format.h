@@ -98,6 +98,14 @@ public:
         return m_decoder.decodeField(bytes, size);
     }
     bool holds(char16_t c) const { return m_held[c] != 0; }
+    // A character a table can store: the code page holds it and it is no control character.
+    bool isStorable(char16_t c) const;
+    // Where the first character (or stored byte) that a table cannot store stands; nothing when
+    // every one can be stored.
+    std::optional<qsizetype> firstUnstorable(QStringView text) const;
+    std::optional<qsizetype> firstUnstorableByte(QByteArrayView bytes) const;
+    // The byte that stands for a character the code page holds.
+    char byteOf(char16_t c) const { return m_byte[c]; }
     // The bytes of a text made only of characters the code page holds.
     QByteArray encode(QStringView text) const;
     void encodeInto(QStringView text, char *out) const;
@@ -107,6 +115,7 @@ private:
     ByteDecoder m_decoder;
     std::vector<quint8> m_held;
     std::vector<char> m_byte;
+    bool m_storableByte[256] = {};
 };
 
 // A new header for a table of the given fields, version 0x03, code page 866.

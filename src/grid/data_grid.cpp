@@ -28,7 +28,7 @@ public:
     using QValidator::QValidator;
     State validate(QString &input, int &) const override
     {
-        return dbf::DbfTable::firstUnstorable(input).isNull() ? Acceptable : Invalid;
+        return dbf::DbfTable::firstUnstorable(input) ? Invalid : Acceptable;
     }
 };
 
@@ -407,7 +407,7 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         const QString typed = event->text();
         act([&] { table().edit(); });
-        if (m_editor && dbf::DbfTable::firstUnstorable(typed).isNull()) {
+        if (m_editor && !dbf::DbfTable::firstUnstorable(typed)) {
             m_editor->insert(typed);
             editorTextEdited(m_editor, m_editor->text());
         }

@@ -1,144 +1,246 @@
 #include "list/list_file.h"
 
 #include "common/error.h"
+#include "common/file.h"
+#include "dbf/dbf_format.h"
 #include "dbf/dbf_table.h"
 #include "dbf/table_snapshot.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
-#include <QStringEncoder>
+#include <QStringList>
 #include <algorithm>
 #include <array>
-#include <csv.h>
-#include <memory>
+#include <charconv>
+#include <climits>
 
 namespace lotdraw::list {
 
 namespace {
 
-constexpr int kNameWidth = 35;
+constexpr qint32 kNoPlace = INT_MIN;
+
+// ---- checking names ------------------------------------------------------------------------
+
+// Why a name cannot be listed, as the operator reads it; nothing when it can.
+std::optional<QString> nameProblem(const QString &name)
+{
+    if (name.size() > kNameWidth)
+        return QStringLiteral("имя «%1» длиннее %2 символов")
+            .arg(name, QString::number(kNameWidth));
+    try {
+        dbf::DbfTable::checkStorable(name);
+    } catch (const Error &e) {
+        return e.message();
+    }
+    return std::nullopt;
+}
+
+[[noreturn]] void refuseName(qsizetype participant, const QString &name)
+{
+    const QString why = nameProblem(name).value_or(QStringLiteral("имя нельзя сохранить"));
+    throw Error(QStringLiteral("участник %1: %2").arg(QString::number(participant + 1), why));
+}
+
+// Code page 866 from another single-byte code page, byte for byte; 0 for a byte whose character
+// cannot be stored (no storable character is 0 in code page 866).
+struct ByteMap {
+    explicit ByteMap(const dbf::ByteDecoder &decoder)
+    {
+        const dbf::Cp866 &cp = dbf::Cp866::instance();
+        for (int b = 0; b < 256; ++b) {
+            const char16_t c = decoder.at(quint8(b));
+            to866[b] = cp.isStorable(c) ? cp.byteOf(c) : '\0';
+        }
+    }
+    // False when a byte's character cannot be stored or the name is too long.
+    bool convert(QByteArrayView in, char *out) const
+    {
+        if (in.size() > kNameWidth)
+            return false;
+        for (const char b : in) {
+            const char c = to866[quint8(b)];
+            if (c == '\0')
+                return false;
+            *out++ = c;
+        }
+        return true;
+    }
+    char to866[256];
+};
 
 // ---- CSV: splitting ------------------------------------------------------------------------
 
-// The rows of a CSV file as libcsv splits them with one delimiter: blank rows left out, empty
-// fields at the end of a row dropped (spreadsheets pad rows to the widest one).
-using Row = std::vector<QByteArray>;
-using Rows = std::vector<Row>;
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
-struct Splitter {
-    Rows rows;
-    Row current;
+// A field of a CSV row, as a place in the file's bytes; a quoted field still has its doubled
+// quotes.
+struct Cell {
+    qsizetype start = 0;
+    qsizetype size = 0;
+    bool quoted = false;
 };
 
-void onField(void *data, size_t size, void *context)
-{
-    auto *s = static_cast<Splitter *>(context);
-    s->current.emplace_back(static_cast<const char *>(data), qsizetype(size));
-}
+// The rows of a CSV file with one delimiter, as spreadsheets write them: a row ends at CR or LF
+// and blank rows are left out; blanks around an unquoted field are dropped; a field in quotes
+// keeps them and may hold delimiters, line ends and doubled quotes; empty fields at the end of a
+// row are dropped (spreadsheets pad rows to the widest one). Nothing is copied.
+class CsvRows {
+public:
+    static constexpr int kKept = 3; // cells kept of a row; only their number counts beyond
 
-void onRowEnd(int, void *context)
-{
-    auto *s = static_cast<Splitter *>(context);
-    while (!s->current.empty() && s->current.back().isEmpty())
-        s->current.pop_back();
-    if (!s->current.empty())
-        s->rows.push_back(std::move(s->current));
-    s->current.clear();
-}
+    CsvRows(QByteArrayView bytes, char delimiter) : m_bytes(bytes), m_delimiter(delimiter) {}
 
-Rows split(const QByteArray &bytes, char delimiter)
-{
-    csv_parser parser;
-    // A quote left open would swallow the rest of the file into one name.
-    if (csv_init(&parser, CSV_STRICT_FINI) != 0)
-        throw Error(QStringLiteral("Недостаточно памяти для чтения файла"));
-    const std::unique_ptr<csv_parser, void (*)(csv_parser *)> guard(&parser, csv_free);
-    csv_set_delim(&parser, static_cast<unsigned char>(delimiter));
-    Splitter s;
-    const size_t size = size_t(bytes.size());
-    if (csv_parse(&parser, bytes.constData(), size, onField, onRowEnd, &s) != size ||
-        csv_fini(&parser, onField, onRowEnd, &s) != 0) {
-        const int code = csv_error(&parser);
-        throw Error(code == CSV_EPARSE ? QStringLiteral("кавычка в конце файла не закрыта")
-                                       : QStringLiteral("файл не разобран: %1")
-                                             .arg(QString::fromLatin1(csv_strerror(code))));
+    // The next row that holds anything; false after the last. Throws for a quote left open.
+    bool next(int *count, std::array<Cell, kKept> &cells)
+    {
+        const qsizetype n = m_bytes.size();
+        const char *b = m_bytes.data();
+        while (m_at < n) {
+            int fields = 0;
+            int filled = 0;
+            for (;;) {
+                while (m_at < n && isBlank(b[m_at]) && b[m_at] != m_delimiter)
+                    ++m_at;
+                Cell cell;
+                if (m_at < n && b[m_at] == '"')
+                    cell = quotedField();
+                else
+                    cell = plainField();
+                if (fields < kKept)
+                    cells[size_t(fields)] = cell;
+                ++fields;
+                if (cell.size > 0)
+                    filled = fields;
+                if (m_at < n && b[m_at] == m_delimiter) {
+                    ++m_at;
+                    continue;
+                }
+                if (m_at < n) // CR or LF
+                    ++m_at;
+                break;
+            }
+            if (filled > 0) {
+                *count = filled;
+                return true;
+            }
+        }
+        return false;
     }
-    return std::move(s.rows);
-}
 
-// ---- CSV: what the rows mean ---------------------------------------------------------------
+    QByteArrayView bytes() const { return m_bytes; }
+
+private:
+    Cell plainField()
+    {
+        const char *b = m_bytes.data();
+        Cell cell;
+        cell.start = m_at;
+        while (m_at < m_bytes.size() && b[m_at] != m_delimiter && b[m_at] != '\r' &&
+               b[m_at] != '\n')
+            ++m_at;
+        qsizetype end = m_at;
+        while (end > cell.start && isBlank(b[end - 1]) && b[end - 1] != m_delimiter)
+            --end;
+        cell.size = end - cell.start;
+        return cell;
+    }
+
+    // From the opening quote to the quote that ends the field: one followed, past any blanks, by
+    // a delimiter, a line end or the end of the file. Another lone quote is part of the text.
+    Cell quotedField()
+    {
+        const qsizetype n = m_bytes.size();
+        const char *b = m_bytes.data();
+        Cell cell;
+        cell.quoted = true;
+        cell.start = ++m_at;
+        for (;;) {
+            if (m_at >= n) // a quote left open would swallow the rest of the file into one name
+                throw Error(QStringLiteral("кавычка в конце файла не закрыта"));
+            if (b[m_at] != '"') {
+                ++m_at;
+                continue;
+            }
+            if (m_at + 1 < n && b[m_at + 1] == '"') {
+                m_at += 2;
+                continue;
+            }
+            const qsizetype quote = m_at++;
+            while (m_at < n && isBlank(b[m_at]) && b[m_at] != m_delimiter)
+                ++m_at;
+            if (m_at >= n || b[m_at] == m_delimiter || b[m_at] == '\r' || b[m_at] == '\n') {
+                cell.size = quote - cell.start;
+                return cell;
+            }
+        }
+    }
+
+    QByteArrayView m_bytes;
+    char m_delimiter;
+    qsizetype m_at = 0;
+};
+
+// ---- CSV: what the cells mean --------------------------------------------------------------
+
+// The cell's text as the file stores it, with doubled quotes made single in `scratch`.
+QByteArrayView cellBytes(QByteArrayView bytes, const Cell &cell, QByteArray &scratch)
+{
+    const QByteArrayView raw = bytes.sliced(cell.start, cell.size);
+    if (!cell.quoted || !raw.contains('"'))
+        return raw;
+    scratch.resize(0);
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        scratch.append(raw[i]);
+        if (raw[i] == '"' && i + 1 < raw.size() && raw[i + 1] == '"')
+            ++i;
+    }
+    return scratch;
+}
 
 // Digits with an optional sign, nothing else.
-std::optional<int> wholeNumber(const QByteArray &cell)
+std::optional<int> wholeNumber(QByteArrayView cell)
 {
-    const qsizetype start = cell.startsWith('-') || cell.startsWith('+') ? 1 : 0;
+    qsizetype start = 0;
+    bool negative = false;
+    if (!cell.isEmpty() && (cell[0] == '-' || cell[0] == '+')) {
+        negative = cell[0] == '-';
+        start = 1;
+    }
     if (cell.size() == start)
         return std::nullopt;
     for (qsizetype i = start; i < cell.size(); ++i) {
         if (cell[i] < '0' || cell[i] > '9')
             return std::nullopt;
     }
-    bool ok = false;
-    const int value = cell.toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
+    long long value = 0;
+    const auto [end, error] =
+        std::from_chars(cell.data() + start, cell.data() + cell.size(), value);
+    if (error != std::errc() || end != cell.data() + cell.size())
+        return std::nullopt;
+    value = negative ? -value : value;
+    if (value < INT_MIN || value > INT_MAX)
+        return std::nullopt;
+    return int(value);
 }
 
-bool numberOrBlank(const QByteArray &cell)
+bool numberOrBlank(QByteArrayView cell)
 {
     return cell.isEmpty() || wholeNumber(cell).has_value();
 }
 
 // A header cell over the numbers (the bytes are the same in UTF-8 and code page 1251 for all but
 // "№", which is looked for in both).
-bool isNumberHeader(const QByteArray &cell)
+bool isNumberHeader(QByteArrayView cell)
 {
-    static const QByteArray names[] = {"\xE2\x84\x96", "\xB9", "N", "No", "Nr", "#", "PLACE"};
-    for (const QByteArray &name : names) {
-        if (cell.compare(name, Qt::CaseInsensitive) == 0)
+    static const char *const names[] = {"\xE2\x84\x96", "\xB9", "N", "No", "Nr", "#", "PLACE"};
+    for (const char *name : names) {
+        if (cell.compare(QByteArrayView(name), Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
-}
-
-// Rows of number and name, either way round, with an optional header row above them. Nothing
-// when the rows are not of that shape.
-std::optional<std::vector<std::array<QByteArray, 2>>> numberedRows(const Rows &rows)
-{
-    bool twoWide = false;
-    for (const Row &row : rows) {
-        if (row.size() > 2)
-            return std::nullopt;
-        twoWide = twoWide || row.size() == 2;
-    }
-    if (!twoWide)
-        return std::nullopt;
-    auto cell = [&](size_t r, int c) {
-        return size_t(c) < rows[r].size() ? rows[r][size_t(c)] : QByteArray();
-    };
-    // The number column holds numbers (or blanks) below the first row, and at least one number
-    // unless the first row is all there is or names the column.
-    auto numbersIn = [&](int c) {
-        bool any = rows.size() == 1 || isNumberHeader(cell(0, c));
-        for (size_t r = 1; r < rows.size(); ++r) {
-            if (!numberOrBlank(cell(r, c)))
-                return false;
-            any = any || !cell(r, c).isEmpty();
-        }
-        return any;
-    };
-    int number = numbersIn(0) ? 0 : numbersIn(1) ? 1 : -1;
-    if (rows.size() == 1 && !wholeNumber(cell(0, 0)) && wholeNumber(cell(0, 1)))
-        number = 1; // a lone row of name and number
-
-    if (number < 0)
-        return std::nullopt;
-    const bool header = !numberOrBlank(cell(0, number));
-    std::vector<std::array<QByteArray, 2>> out;
-    out.reserve(rows.size());
-    for (size_t r = header ? 1 : 0; r < rows.size(); ++r)
-        out.push_back({cell(r, number), cell(r, 1 - number)});
-    return out;
 }
 
 // The first row of a one-column file is a header when it names the column.
@@ -160,54 +262,227 @@ bool isNameHeader(const QString &text)
     return false;
 }
 
-QByteArray codecFor(QByteArray &bytes)
+// The text of a CSV file, UTF-8 or code page 1251, into code page 866.
+class CsvText {
+public:
+    explicit CsvText(bool utf8) : m_utf8(utf8), m_1251(dbf::ByteDecoder("windows-1251")) {}
+
+    QString decode(QByteArrayView bytes) const
+    {
+        if (m_utf8)
+            return QString::fromUtf8(bytes);
+        return m_1251Decoder.decode(bytes.data(), int(bytes.size()));
+    }
+
+    // The name in code page 866 into `out` (kNameWidth bytes, padded); false when it is too long
+    // or holds a character that cannot be stored.
+    bool to866(QByteArrayView name, char *out) const
+    {
+        std::fill(out, out + kNameWidth, ' ');
+        if (!m_utf8)
+            return m_1251.convert(name, out);
+        const dbf::Cp866 &cp = dbf::Cp866::instance();
+        int chars = 0;
+        for (qsizetype i = 0; i < name.size(); ++chars) {
+            if (chars == kNameWidth)
+                return false;
+            const quint8 lead = quint8(name[i]);
+            char32_t c = lead;
+            int extra = 0;
+            if (lead >= 0xF0) {
+                return false; // beyond the 16-bit characters: never in code page 866
+            } else if (lead >= 0xE0) {
+                c = lead & 0x0F;
+                extra = 2;
+            } else if (lead >= 0xC0) {
+                c = lead & 0x1F;
+                extra = 1;
+            }
+            if (i + extra >= name.size())
+                return false;
+            for (int k = 1; k <= extra; ++k)
+                c = (c << 6) | (quint8(name[i + k]) & 0x3F);
+            i += extra + 1;
+            if (!cp.isStorable(char16_t(c)))
+                return false;
+            out[chars] = cp.byteOf(char16_t(c));
+        }
+        return true;
+    }
+
+private:
+    bool m_utf8;
+    ByteMap m_1251;
+    dbf::ByteDecoder m_1251Decoder{"windows-1251"};
+};
+
+// What the rows of one delimiter look like, gathered as they go by.
+struct Shape {
+    qsizetype rows = 0;
+    bool wider = false;                              // a row of more than two cells
+    bool twoWide = false;                            // a row of two
+    bool oneCell = true;                             // every row of one cell
+    std::array<bool, 2> numbersBelow = {true, true}; // below the first row only numbers or blanks
+    std::array<bool, 2> anyBelow = {false, false};   // below the first row something
+    std::array<Cell, 2> first;                       // the first row's cells
+
+    void add(int count, const std::array<Cell, CsvRows::kKept> &cells, QByteArrayView bytes,
+             QByteArray &scratch)
+    {
+        wider = wider || count > 2;
+        twoWide = twoWide || count == 2;
+        oneCell = oneCell && count == 1;
+        for (int c = 0; c < 2; ++c) {
+            const Cell cell = c < count ? cells[size_t(c)] : Cell{};
+            if (rows == 0) {
+                first[size_t(c)] = cell;
+                continue;
+            }
+            const QByteArrayView text = cellBytes(bytes, cell, scratch);
+            numbersBelow[size_t(c)] = numbersBelow[size_t(c)] && numberOrBlank(text);
+            anyBelow[size_t(c)] = anyBelow[size_t(c)] || !text.isEmpty();
+        }
+        ++rows;
+    }
+
+    // The column of the numbers when the rows are numbers and names, either way round; -1 when
+    // they are not of that shape.
+    int numberColumn(QByteArrayView bytes) const
+    {
+        if (wider || !twoWide)
+            return -1;
+        QByteArray scratch;
+        auto firstText = [&](int c) { return cellBytes(bytes, first[size_t(c)], scratch); };
+        // The number column holds numbers (or blanks) below the first row, and at least one
+        // number unless the first row is all there is or names the column.
+        auto numbersIn = [&](int c) {
+            const bool any = rows == 1 || isNumberHeader(firstText(c)) || anyBelow[size_t(c)];
+            return numbersBelow[size_t(c)] && any;
+        };
+        int number = numbersIn(0) ? 0 : numbersIn(1) ? 1 : -1;
+        if (rows == 1 && !wholeNumber(firstText(0)) && wholeNumber(firstText(1)))
+            number = 1; // a lone row of name and number
+        return number;
+    }
+};
+
+// Builds the list from the rows as they go by, the number in column `number` (-1: names alone,
+// numbered in order) and the first row a header or not. The first name that cannot be listed is
+// kept to be told once the shape is settled.
+class ListBuilder {
+public:
+    ListBuilder(const CsvText &text, int number, bool header)
+        : m_text(text), m_number(number), m_header(header)
+    {
+    }
+
+    void add(int count, const std::array<Cell, CsvRows::kKept> &cells, QByteArrayView bytes)
+    {
+        if (m_rows++ == 0 && m_header)
+            return;
+        const int nameColumn = m_number < 0 ? 0 : 1 - m_number;
+        const Cell name = nameColumn < count ? cells[size_t(nameColumn)] : Cell{};
+        std::optional<int> place;
+        if (m_number < 0) {
+            place = int(m_out.size()) + 1;
+        } else if (m_number < count) {
+            place = wholeNumber(cellBytes(bytes, cells[size_t(m_number)], m_scratch));
+        }
+        const QByteArrayView nameBytes = cellBytes(bytes, name, m_scratch);
+        char stored[kNameWidth];
+        if (!m_text.to866(nameBytes, stored)) {
+            if (!m_refused)
+                m_refused = {m_out.size(), m_text.decode(nameBytes)};
+            std::fill(stored, stored + kNameWidth, ' ');
+        }
+        m_out.append(QByteArrayView(stored, kNameWidth), place);
+    }
+
+    Participants take()
+    {
+        if (m_refused)
+            refuseName(m_refused->first, m_refused->second);
+        return std::move(m_out);
+    }
+
+private:
+    const CsvText &m_text;
+    int m_number;
+    bool m_header;
+    qsizetype m_rows = 0;
+    Participants m_out;
+    QByteArray m_scratch;
+    std::optional<std::pair<qsizetype, QString>> m_refused;
+};
+
+Participants build(QByteArrayView bytes, char delimiter, const CsvText &text, int number,
+                   bool header)
 {
-    static const QByteArray bom("\xEF\xBB\xBF");
-    const bool marked = bytes.startsWith(bom);
-    if (marked)
-        bytes.remove(0, bom.size());
-    QStringDecoder utf8(QStringConverter::Utf8);
-    const QString decoded = utf8.decode(bytes); // the decoding runs only when it is kept
-    if (!utf8.hasError())
-        return "UTF-8";
-    if (marked)
-        throw Error(QStringLiteral("файл помечен как UTF-8, но содержит неверные байты"));
-    return "windows-1251";
+    ListBuilder list(text, number, header);
+    CsvRows rows(bytes, delimiter);
+    std::array<Cell, CsvRows::kKept> cells;
+    int count = 0;
+    while (rows.next(&count, cells))
+        list.add(count, cells, bytes);
+    return list.take();
 }
 
-QString csvField(const QString &text)
+Shape shapeOf(QByteArrayView bytes, char delimiter)
 {
-    const bool quote = text.contains(QLatin1Char(';')) || text.contains(QLatin1Char('"')) ||
-                       text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) ||
-                       text.startsWith(QLatin1Char(' ')) || text.endsWith(QLatin1Char(' ')) ||
-                       text.startsWith(QLatin1Char('\t')) || text.endsWith(QLatin1Char('\t'));
+    Shape shape;
+    CsvRows rows(bytes, delimiter);
+    std::array<Cell, CsvRows::kKept> cells;
+    QByteArray scratch;
+    int count = 0;
+    while (rows.next(&count, cells))
+        shape.add(count, cells, bytes, scratch);
+    return shape;
+}
+
+QByteArray csvField(const QByteArray &utf8)
+{
+    const bool quote = utf8.contains(';') || utf8.contains('"') || utf8.contains('\n') ||
+                       utf8.contains('\r') || utf8.startsWith(' ') || utf8.endsWith(' ') ||
+                       utf8.startsWith('\t') || utf8.endsWith('\t');
     if (!quote)
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-QByteArray readWhole(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw Error(QStringLiteral("Файл %1 не найден").arg(path));
-    QFile file(path);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Не удалось открыть файл %1: %2").arg(path, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(
-            QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, file.errorString()));
-    return bytes;
+        return utf8;
+    QByteArray quoted = utf8;
+    quoted.replace('"', "\"\"");
+    return '"' + quoted + '"';
 }
 
 } // namespace
 
+// ---- the participants ----------------------------------------------------------------------
+
+void Participants::reserve(qsizetype count)
+{
+    m_names.reserve(count * kNameWidth);
+    m_places.reserve(size_t(count));
+}
+
+void Participants::append(QByteArrayView storedName, std::optional<int> place)
+{
+    const qsizetype n = std::min<qsizetype>(storedName.size(), kNameWidth);
+    m_names.append(storedName.first(n));
+    m_names.append(kNameWidth - n, ' ');
+    m_places.push_back(place ? qint32(*place) : kNoPlace);
+}
+
+QString Participants::name(qsizetype i) const
+{
+    return dbf::Cp866::instance().decodeField(m_names.constData() + i * kNameWidth, kNameWidth);
+}
+
+std::optional<int> Participants::place(qsizetype i) const
+{
+    const qint32 p = m_places[size_t(i)];
+    return p == kNoPlace ? std::nullopt : std::optional<int>(p);
+}
+
 // ---- tables --------------------------------------------------------------------------------
 
-std::vector<Participant> ListFile::readTable(const QString &path)
+Participants ListFile::readTable(const QString &path)
 {
     const dbf::TableSnapshot table = dbf::TableSnapshot::read(path);
     const int fio = table.fieldIndex(QStringLiteral("FIO"));
@@ -216,27 +491,36 @@ std::vector<Participant> ListFile::readTable(const QString &path)
     if (table.header().fields[size_t(fio)].type != 'C')
         throw Error(QStringLiteral("Поле FIO в файле %1 не символьное").arg(path));
     const int place = table.fieldIndex(QStringLiteral("PLACE"));
-    std::vector<Participant> out;
-    out.reserve(size_t(table.rowCount()));
+    const dbf::Cp866 &cp = dbf::Cp866::instance();
+    const ByteMap map(table.decoder());
+    Participants out;
+    out.reserve(table.rowCount());
     for (int r = 0; r < table.rowCount(); ++r) {
-        Participant p{table.text(r, fio), 0};
-        if (place >= 0) {
-            if (table.isBlank(r, place))
-                p.place.reset();
-            else
-                p.place = table.number(r, place).value_or(0);
-        }
-        out.push_back(std::move(p));
+        const QByteArrayView name = table.storedText(r, fio);
+        char converted[kNameWidth];
+        QByteArrayView stored = name;
+        const bool fits = table.isCp866()
+                              ? name.size() <= kNameWidth && !cp.firstUnstorableByte(name)
+                              : map.convert(name, converted);
+        if (!fits)
+            refuseName(r, table.text(r, fio));
+        if (!table.isCp866())
+            stored = QByteArrayView(converted, name.size());
+        std::optional<int> number = 0;
+        if (place >= 0)
+            number = table.isBlank(r, place)
+                         ? std::nullopt
+                         : std::optional<int>(table.number(r, place).value_or(0));
+        out.append(stored, number);
     }
-    check(out);
     return out;
 }
 
 // ---- CSV -----------------------------------------------------------------------------------
 
-std::vector<Participant> ListFile::readCsv(const QString &path)
+Participants ListFile::readCsv(const QString &path)
 {
-    const QByteArray bytes = readWhole(path);
+    const QByteArray bytes = files::readFile(path, files::Texts());
     try {
         return parseCsv(bytes);
     } catch (const Error &e) {
@@ -244,73 +528,83 @@ std::vector<Participant> ListFile::readCsv(const QString &path)
     }
 }
 
-std::vector<Participant> ListFile::parseCsv(const QByteArray &input)
+Participants ListFile::parseCsv(QByteArrayView input)
 {
-    QByteArray bytes = input;
-    QStringDecoder decoder(codecFor(bytes).constData());
-    // libcsv has already trimmed the blanks around unquoted fields; quoted ones keep theirs.
-    auto text = [&](const QByteArray &cell) -> QString { return decoder.decode(cell); };
+    QByteArrayView bytes = input;
+    const QByteArrayView bom("\xEF\xBB\xBF");
+    const bool marked = bytes.startsWith(bom);
+    if (marked)
+        bytes = bytes.sliced(bom.size());
+    const bool utf8 = bytes.isValidUtf8();
+    if (marked && !utf8)
+        throw Error(QStringLiteral("файл помечен как UTF-8, но содержит неверные байты"));
+    const CsvText text(utf8);
 
-    std::vector<Participant> out;
-    // Number and name, split by the first delimiter that gives that shape (";" as Russian
-    // spreadsheets write, then tab, then ",").
-    const std::array<char, 3> delimiters = {';', '\t', ','};
-    std::array<Rows, 3> split3;
-    for (size_t d = 0; d < delimiters.size(); ++d) {
-        split3[d] = split(bytes, delimiters[d]);
-        const auto numbered = numberedRows(split3[d]);
-        if (!numbered)
-            continue;
-        out.reserve(numbered->size());
-        for (const auto &[number, name] : *numbered)
-            out.push_back({text(name), number.isEmpty() ? std::nullopt : wholeNumber(number)});
-        check(out);
-        return out;
+    // Numbers and names split by ";", as Russian spreadsheets write them and so do we: the list
+    // is built as the rows go by, on the guess that the numbers come first; the shape found on
+    // the way says whether the guess held.
+    Shape semicolon;
+    std::optional<ListBuilder> guess;
+    {
+        CsvRows rows(bytes, ';');
+        std::array<Cell, CsvRows::kKept> cells;
+        QByteArray scratch;
+        int count = 0;
+        while (rows.next(&count, cells)) {
+            if (semicolon.rows == 0) {
+                const QByteArrayView first = cellBytes(bytes, cells[0], scratch);
+                guess.emplace(text, 0, !numberOrBlank(first));
+            }
+            semicolon.add(count, cells, bytes, scratch);
+            if (guess && (semicolon.wider || !semicolon.numbersBelow[0]))
+                guess.reset();
+            if (guess)
+                guess->add(count, cells, bytes);
+        }
     }
+    if (semicolon.rows == 0)
+        return Participants();
+    const int semicolonNumber = semicolon.numberColumn(bytes);
+    QByteArray scratch;
+    auto headerOver = [&](const Shape &shape, int number) {
+        return !numberOrBlank(cellBytes(bytes, shape.first[size_t(number)], scratch));
+    };
+    if (semicolonNumber == 0 && guess)
+        return guess->take();
+    guess.reset();
+    if (semicolonNumber >= 0)
+        return build(bytes, ';', text, semicolonNumber, headerOver(semicolon, semicolonNumber));
+
+    // Then tab, then ",".
+    const Shape tab = shapeOf(bytes, '\t');
+    if (const int number = tab.numberColumn(bytes); number >= 0)
+        return build(bytes, '\t', text, number, headerOver(tab, number));
+    const Shape comma = shapeOf(bytes, ',');
+    if (const int number = comma.numberColumn(bytes); number >= 0)
+        return build(bytes, ',', text, number, headerOver(comma, number));
+
     // Names alone, one per row, numbered in order. Commas may stand inside a name; ";" and tab
     // may not, since they can only be separators.
-    const Rows &rows = split3[0];
-    for (size_t d = 0; d < 2; ++d) {
-        for (const Row &row : split3[d]) {
-            if (row.size() != 1)
-                throw Error(QStringLiteral("строки файла не похожи на список: нужен один столбец "
-                                           "(ФИО) или два (номер и ФИО)"));
-        }
+    if (!semicolon.oneCell || !tab.oneCell)
+        throw Error(QStringLiteral("строки файла не похожи на список: нужен один столбец "
+                                   "(ФИО) или два (номер и ФИО)"));
+    const bool header = isNameHeader(text.decode(cellBytes(bytes, semicolon.first[0], scratch)));
+    return build(bytes, ';', text, -1, header);
+}
+
+QByteArray ListFile::csvBytes(const Participants &participants)
+{
+    QByteArray out("\xEF\xBB\xBF");
+    out.append(QStringLiteral("№;ФИО\r\n").toUtf8());
+    out.reserve(out.size() + participants.size() * (kNameWidth + 8));
+    for (qsizetype i = 0; i < participants.size(); ++i) {
+        if (const auto place = participants.place(i))
+            out.append(QByteArray::number(*place));
+        out.append(';');
+        out.append(csvField(participants.name(i).toUtf8()));
+        out.append("\r\n");
     }
-    size_t first = 0;
-    if (!rows.empty() && isNameHeader(text(rows[0][0])))
-        first = 1;
-    out.reserve(rows.size());
-    for (size_t r = first; r < rows.size(); ++r)
-        out.push_back({text(rows[r][0]), int(out.size()) + 1});
-    check(out);
     return out;
-}
-
-QByteArray ListFile::csvBytes(const std::vector<Participant> &participants)
-{
-    QString text = QStringLiteral("№;ФИО\r\n");
-    for (const Participant &p : participants) {
-        if (p.place)
-            text += QString::number(*p.place);
-        text += QLatin1Char(';') + csvField(p.fio) + QStringLiteral("\r\n");
-    }
-    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-}
-
-void ListFile::check(const std::vector<Participant> &participants)
-{
-    for (size_t i = 0; i < participants.size(); ++i) {
-        const QString &name = participants[i].fio;
-        if (name.size() > kNameWidth)
-            throw Error(QStringLiteral("участник %1: имя «%2» длиннее %3 символов")
-                            .arg(QString::number(i + 1), name, QString::number(kNameWidth)));
-        try {
-            dbf::DbfTable::checkStorable(name);
-        } catch (const Error &e) {
-            throw Error(QStringLiteral("участник %1: %2").arg(QString::number(i + 1), e.message()));
-        }
-    }
 }
 
 } // namespace lotdraw::list

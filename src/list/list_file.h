@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <optional>
 #include <vector>
 
 namespace lotdraw::list {
+
+// The longest name the list holds.
+constexpr int kNameWidth = 35;
 
 // One participant of a list file.
 struct Participant {
@@ -15,6 +19,35 @@ struct Participant {
     bool operator==(const Participant &) const = default;
 };
 
+// The participants of a list file as the list table stores them: each name in code page 866,
+// padded with blanks to the width of the name field, and each number or none. About as large as
+// the records they become, whatever the file they came from.
+class Participants {
+public:
+    qsizetype size() const { return qsizetype(m_places.size()); }
+    bool isEmpty() const { return m_places.empty(); }
+    void reserve(qsizetype count);
+    // A name of at most kNameWidth bytes of code page 866 that a table can store (the readers
+    // check this before they append).
+    void append(QByteArrayView storedName, std::optional<int> place);
+
+    // The name as the table stores it: kNameWidth bytes of code page 866.
+    QByteArrayView storedName(qsizetype i) const
+    {
+        return QByteArrayView(m_names.constData() + i * kNameWidth, kNameWidth);
+    }
+    // The name without the blanks that pad it.
+    QString name(qsizetype i) const;
+    std::optional<int> place(qsizetype i) const;
+    Participant at(qsizetype i) const { return {name(i), place(i)}; }
+
+    bool operator==(const Participants &) const = default;
+
+private:
+    QByteArray m_names;
+    std::vector<qint32> m_places; // kNoPlace for none
+};
+
 // Participant lists in files: tables of any structure with a FIO field, and CSV from
 // spreadsheets. The readers read and check the whole file; they throw lotdraw::Error saying why
 // a file cannot be taken, and never give back half a list.
@@ -22,20 +55,19 @@ class ListFile {
 public:
     // A table file: fields matched by name regardless of case; FIO (a character field) is
     // required, PLACE optional (missing or unreadable numbers read 0, blanks stay blank); text
-    // decoded by the file's own language byte; records marked deleted are left out.
-    static std::vector<Participant> readTable(const QString &path);
+    // decoded by the file's own language byte; records marked deleted are left out. Names of a
+    // file in code page 866 are taken over byte for byte, once checked.
+    static Participants readTable(const QString &path);
 
     // A CSV file: ";", "," or tab between fields, quoted fields, UTF-8 with or without a
     // byte-order mark or code page 1251, an optional header row, and one column (names, numbered
-    // in order) or two (number and name, in either order).
-    static std::vector<Participant> readCsv(const QString &path);
-    static std::vector<Participant> parseCsv(const QByteArray &bytes);
+    // in order) or two (number and name, in either order). A file of numbers and names split by
+    // ";" is read in one pass; other shapes take a look more.
+    static Participants readCsv(const QString &path);
+    static Participants parseCsv(QByteArrayView bytes);
 
     // The list as CSV: UTF-8 with a byte-order mark, the header "№;ФИО", one row per participant.
-    static QByteArray csvBytes(const std::vector<Participant> &participants);
-
-    // Checks that every name fits the list: at most 35 characters, each storable in code page 866.
-    static void check(const std::vector<Participant> &participants);
+    static QByteArray csvBytes(const Participants &participants);
 };
 
 } // namespace lotdraw::list

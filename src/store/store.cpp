@@ -74,6 +74,7 @@ void OpenStore(Store &store, Ui &ui)
     for (dbf::DbfTable *table : {&store.AT1, &store.AT2}) {
         const QString &name = table == &store.AT1 ? kSheetFile : kListFile;
         if (OpenTable(store, *table, name, 0, ui) == 0) {
+            table->removeLeftovers(); // what rewrites cut short by a crash left beside it
             table->setSpeedMode(false);
             table->setTurboRead(false);
             table->goTop();

@@ -31,6 +31,9 @@ public:
     QString ProgramDir;         // set by OpenTable
     int PlaceCount = 0;         // the sheet's record count at the last OpenStore or print
     bool SheetBuilding = false; // true only while BuildSheet runs
+    // Whether the operator has been told that the list holds more participants than its numbers
+    // reach.
+    bool placeLimitTold = false;
 
     // The folder the tables are opened from, with its trailing separator: the running
     // executable's, unless a test points it elsewhere.

@@ -152,25 +152,37 @@ TEST_F(CommandTest, DeletingARowBeingBegunOnlyDropsIt)
     EXPECT_EQ(listFileRows(), (QStringList{"Трое|3", "Семеро|7", "Девятый|9"}));
 }
 
-// A number field four wide holds 9999 at most: a list past that stops the renumbering with the
-// table's error, which reaches the window's error box; the file is whole and packed.
-TEST_F(CommandTest, RenumberingPastTheFieldWidthReportsTheErrorAndKeepsTheFileWhole)
+// A number field four wide holds 9999 at most. A list past that (a file from elsewhere) is
+// renumbered as far as it goes; the first deletion says once what was left, and the next ones
+// say nothing. The file is whole and packed each time.
+TEST_F(CommandTest, RenumberingPastTheFieldWidthSaysOnceWhatItLeft)
 {
     Rows rows;
-    for (int i = 1; i <= 10001; ++i)
+    for (int i = 1; i <= 10002; ++i)
         rows.push_back(
             {QStringLiteral("Участник %1").arg(i), i <= 9999 ? QByteArray::number(i) : ""});
     writeList(rows);
     open();
     store.AT2.go(1);
     EXPECT_FALSE(click([&] { store.AT2.deleteRecord(); }));
-    EXPECT_EQ(errors, QStringList{"Translate error. Value out of bounds"});
-    const QStringList file = listFileRows();
-    ASSERT_EQ(file.size(), 10000);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], "Номер участника в списке не может быть больше 9999: участники после "
+                         "9999-го (ещё 2) оставлены со старыми номерами.");
+    QStringList file = listFileRows();
+    ASSERT_EQ(file.size(), 10001);
     EXPECT_EQ(file.first(), "Участник 2|1");
     EXPECT_EQ(file[9998], "Участник 10000|9999");
-    EXPECT_EQ(file.last(), "Участник 10001|");
+    EXPECT_EQ(file.last(), "Участник 10002|");
     EXPECT_EQ(store.AT2.recNo(), 1);
+
+    store.AT2.go(5);
+    EXPECT_TRUE(click([&] { store.AT2.deleteRecord(); }));
+    EXPECT_EQ(errors.size(), 1) << "said once";
+    file = listFileRows();
+    ASSERT_EQ(file.size(), 10000);
+    EXPECT_EQ(file[4], "Участник 7|5");
+    EXPECT_EQ(file[9998], "Участник 10001|9999");
+    EXPECT_EQ(file.last(), "Участник 10002|");
 }
 
 TEST_F(CommandTest, ClearEmptiesTheListAtOnceAndLeavesTheSheet)

@@ -413,12 +413,15 @@ TEST_F(ListFileTest, ASaveThatFailsHalfWayLeavesTheOldFileWhole)
         const QString path = currentDir.filePath(name);
         writeAll(path, "the old file");
         ui.messages.clear();
-        dbf::faults::failWritesAfter(100);
-        save(path);
-        dbf::faults::failWritesAfter(-1);
+        {
+            const testsupport::WriteBudget diskFull(100);
+            save(path);
+        }
         ASSERT_EQ(ui.messages.size(), 1);
         EXPECT_TRUE(ui.messages[0].startsWith("Список не сохранён в файл " + path + ".\n"));
-        EXPECT_TRUE(ui.messages[0].contains("ошибка записи")) << ui.messages[0].toStdString();
+        // The system's own reason, as a full disk gives it.
+        EXPECT_TRUE(ui.messages[0].contains("No space left on device"))
+            << ui.messages[0].toStdString();
         EXPECT_EQ(readAll(path), "the old file");
         EXPECT_EQ(QDir(currentDir.path()).entryList({"save*"}, QDir::Files | QDir::Hidden),
                   QStringList{name});
@@ -457,11 +460,13 @@ QByteArray cp1251(const QString &text)
     return enc.encode(text);
 }
 
-QStringList rowsOf(const std::vector<Participant> &ps)
+QStringList rowsOf(const Participants &ps)
 {
     QStringList out;
-    for (const Participant &p : ps)
+    for (qsizetype i = 0; i < ps.size(); ++i) {
+        const Participant p = ps.at(i);
         out << p.fio + '|' + (p.place ? QString::number(*p.place) : QString());
+    }
     return out;
 }
 
