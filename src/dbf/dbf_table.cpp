@@ -5,6 +5,7 @@
 #include "dbf/dbf_io.h"
 
 #include <QSignalBlocker>
+#include <QtEndian>
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -299,9 +300,18 @@ void DbfTable::open()
     std::unique_ptr<files::File> file = files::File::open(
         path, m_exclusive ? files::Lock::Exclusive : files::Lock::Shared, tableTexts());
 
+    // The fixed part of the header first, then as much as it says the header holds: a reopen
+    // reads nothing more.
     const qint64 size = file->size();
-    QByteArray head(std::min<qint64>(size, kMaxHeaderLength), Qt::Uninitialized);
+    QByteArray head(std::min<qint64>(size, 32), Qt::Uninitialized);
     file->readAt(0, head.data(), head.size());
+    if (head.size() == 32) {
+        const qint64 length = qFromLittleEndian<quint16>(head.constData() + 8);
+        if (length > 32 && length <= size) {
+            head.resize(length);
+            file->readAt(32, head.data() + 32, length - 32);
+        }
+    }
     TableHeader header = parseHeader(head, size);
 
     std::vector<int> fileField;
@@ -766,6 +776,10 @@ void DbfTable::writeRecordAt(int recNo, const QByteArray &bytes)
     QByteArray tail = bytes;
     if (appending)
         tail.append(kEndOfFile);
+    // What a failed write has to put back.
+    const QByteArray oldRecord =
+        appending ? QByteArray() : QByteArray(fileRecord(index), m_header.recordLength);
+    const QByteArray oldHead = m_header.raw.left(32);
     QString reason;
     bool ok = m_file->tryWriteAt(at, tail, &reason);
     if (ok && !appending && !m_endMarkOk) // a file written without its end mark gets one
@@ -777,7 +791,10 @@ void DbfTable::writeRecordAt(int recNo, const QByteArray &bytes)
         // Put back what the file held, as far as the disk lets us.
         const qint64 oldEnd = m_header.recordOffset(qint64(m_header.recordCount) + 1);
         QString ignored;
-        if (appending && m_file->tryResize(oldEnd + 1, &ignored))
+        m_file->repairAt(0, oldHead);
+        if (!appending)
+            m_file->repairAt(at, oldRecord);
+        else if (m_file->tryResize(oldEnd + 1, &ignored))
             m_endMarkOk = m_file->repairAt(oldEnd, QByteArrayView(&kEndOfFile, 1));
         m_fileSize = m_file->size();
         writeFailed(reason);

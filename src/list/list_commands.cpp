@@ -150,16 +150,16 @@ void ToolButton16Click(store::Store &store, store::Ui &ui)
         return;
     }
     try {
+        const int largest = list.largestNumber(kPlace);
         const Participants participants = formatOf(*answer) == Format::Csv
-                                              ? ListFile::readCsv(answer->path)
+                                              ? ListFile::readCsv(answer->path, largest)
                                               : ListFile::readTable(answer->path);
         const int fio = list.fieldIndex(kFio);
         const int place = list.fieldIndex(kPlace);
-        const int largest = list.largestNumber(kPlace);
         const bool beyond = participants.size() > largest;
         if (beyond) // said before anything is written
-            ui.showMessage(QStringLiteral("%1, а в файле %2 участников: при удалении участники "
-                                          "после %3-го не получат новых номеров.")
+            ui.showMessage(QStringLiteral("%1, а в файле %2 участников: участники после %3-го "
+                                          "останутся без новых номеров.")
                                .arg(placeLimitText(largest))
                                .arg(participants.size())
                                .arg(largest));

@@ -371,8 +371,8 @@ struct Shape {
 // kept to be told once the shape is settled.
 class ListBuilder {
 public:
-    ListBuilder(const CsvText &text, int number, bool header)
-        : m_text(text), m_number(number), m_header(header)
+    ListBuilder(const CsvText &text, int number, bool header, int largest = INT_MAX)
+        : m_text(text), m_number(number), m_header(header), m_largest(largest)
     {
     }
 
@@ -384,7 +384,8 @@ public:
         const Cell name = nameColumn < count ? cells[size_t(nameColumn)] : Cell{};
         std::optional<int> place;
         if (m_number < 0) {
-            place = int(m_out.size()) + 1;
+            if (m_out.size() < m_largest)
+                place = int(m_out.size()) + 1;
         } else if (m_number < count) {
             place = wholeNumber(cellBytes(bytes, cells[size_t(m_number)], m_scratch));
         }
@@ -409,6 +410,7 @@ private:
     const CsvText &m_text;
     int m_number;
     bool m_header;
+    int m_largest;
     qsizetype m_rows = 0;
     Participants m_out;
     QByteArray m_scratch;
@@ -416,9 +418,9 @@ private:
 };
 
 Participants build(QByteArrayView bytes, char delimiter, const CsvText &text, int number,
-                   bool header)
+                   bool header, int largest = INT_MAX)
 {
-    ListBuilder list(text, number, header);
+    ListBuilder list(text, number, header, largest);
     CsvRows rows(bytes, delimiter);
     std::array<Cell, CsvRows::kKept> cells;
     int count = 0;
@@ -518,17 +520,17 @@ Participants ListFile::readTable(const QString &path)
 
 // ---- CSV -----------------------------------------------------------------------------------
 
-Participants ListFile::readCsv(const QString &path)
+Participants ListFile::readCsv(const QString &path, int largestNumber)
 {
     const QByteArray bytes = files::readFile(path, files::Texts());
     try {
-        return parseCsv(bytes);
+        return parseCsv(bytes, largestNumber);
     } catch (const Error &e) {
         throw Error(QStringLiteral("Файл %1: %2").arg(path, e.message()));
     }
 }
 
-Participants ListFile::parseCsv(QByteArrayView input)
+Participants ListFile::parseCsv(QByteArrayView input, int largestNumber)
 {
     QByteArrayView bytes = input;
     const QByteArrayView bom("\xEF\xBB\xBF");
@@ -589,7 +591,7 @@ Participants ListFile::parseCsv(QByteArrayView input)
         throw Error(QStringLiteral("строки файла не похожи на список: нужен один столбец "
                                    "(ФИО) или два (номер и ФИО)"));
     const bool header = isNameHeader(text.decode(cellBytes(bytes, semicolon.first[0], scratch)));
-    return build(bytes, ';', text, -1, header);
+    return build(bytes, ';', text, -1, header, largestNumber);
 }
 
 QByteArray ListFile::csvBytes(const Participants &participants)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <climits>
 #include <optional>
 #include <vector>
 
@@ -61,10 +62,11 @@ public:
 
     // A CSV file: ";", "," or tab between fields, quoted fields, UTF-8 with or without a
     // byte-order mark or code page 1251, an optional header row, and one column (names, numbered
-    // in order) or two (number and name, in either order). A file of numbers and names split by
-    // ";" is read in one pass; other shapes take a look more.
-    static Participants readCsv(const QString &path);
-    static Participants parseCsv(QByteArrayView bytes);
+    // in order as far as `largestNumber`, blank beyond) or two (number and name, in either
+    // order). A file of numbers and names split by ";" is read in one pass; other shapes take a
+    // look more.
+    static Participants readCsv(const QString &path, int largestNumber = INT_MAX);
+    static Participants parseCsv(QByteArrayView bytes, int largestNumber = INT_MAX);
 
     // The list as CSV: UTF-8 with a byte-order mark, the header "№;ФИО", one row per participant.
     static QByteArray csvBytes(const Participants &participants);

@@ -287,6 +287,12 @@ TEST_F(TableTest, CharactersOutsideCodePage866AreRefusedByName)
               "Символ «€» (U+20AC) нельзя сохранить в таблице: его нет в кодовой странице 866");
     EXPECT_EQ(errorOf([&] { t->setFieldText("FIO", "a\tb"); }),
               "Управляющий символ U+0009 нельзя сохранить в таблице");
+    // The null character is a control character like any other.
+    const QString withNull = QStringLiteral("Иван") + QChar(0) + QStringLiteral("ов");
+    EXPECT_EQ(errorOf([&] { t->setFieldText("FIO", withNull); }),
+              "Управляющий символ U+0000 нельзя сохранить в таблице");
+    EXPECT_EQ(DbfTable::firstUnstorable(withNull), 4);
+    EXPECT_EQ(DbfTable::firstUnstorable("Ёлкин"), std::nullopt);
     EXPECT_EQ(t->fieldText("FIO"), "A");
     EXPECT_FALSE(t->modified());
     t->setFieldText("FIO", "Ёлкин №5 ё");

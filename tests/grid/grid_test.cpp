@@ -221,6 +221,11 @@ TEST_F(GridTest, TheEditorTakesWhatTheTableCanHold)
     EXPECT_EQ(table.fieldText("FIO"), "Цена5");
     ASSERT_EQ(sunk.size(), 1);
     EXPECT_TRUE(sunk[0].contains("€"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("Иван") + QChar(0) + QStringLiteral("ов"));
+    QTest::keyClick(focus(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(table.fieldText("FIO"), "Цена5") << "nor is a null character";
+    ASSERT_EQ(sunk.size(), 2);
+    EXPECT_TRUE(sunk[1].contains("U+0000"));
     QGuiApplication::clipboard()->setText("Ёлкин\n");
     key(Qt::Key_Home);
     QTest::keyClick(focus(), Qt::Key_V, Qt::ControlModifier);

@@ -1,6 +1,7 @@
 // Numbering, renumbering and clearing of the participant list, driven through the table
 // operations that the grid and the navigator use, with the events wired as the window wires them.
 #include "command_fixture.h"
+#include "draw/random.h"
 
 using namespace lotdraw;
 using namespace lotdraw::list;
@@ -212,4 +213,51 @@ TEST_F(CommandTest, ClearOnAListThatIsNotOpenDoesNothing)
     ToolButton9Click(store);
     EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_EQ(listFileRows().size(), 5);
+}
+
+// Records that another program marked deleted take part in nothing: they are not shown,
+// numbered, drawn or moved, nor counted as places of the sheet; the first deletion of ours packs
+// them away with the participant deleted, and no one else.
+TEST_F(CommandTest, RecordsMarkedByAnotherProgramTakePartInNothing)
+{
+    dbftest::Table list;
+    for (const char *name : {"Анна", "Борис", "Вера", "Глеб", "Дина", "Егор"})
+        list.records.push_back(dbftest::Table::record(QString::fromUtf8(name), ""));
+    list.deleted = {false, true, false, false, true, false};
+    testsupport::writeAll(listPath(), list.bytes());
+    dbftest::Table sheet;
+    for (int place = 1; place <= 8; ++place)
+        sheet.records.push_back(dbftest::Table::record("", QByteArray::number(place)));
+    sheet.deleted = {false, false, true, false, false, true, false, false};
+    testsupport::writeAll(sheetPath(), sheet.bytes());
+    open();
+    EXPECT_EQ(names(store.AT2), (QStringList{"Анна", "Вера", "Глеб", "Егор"}));
+    EXPECT_EQ(store.PlaceCount, 6);
+
+    store.AT2.append();
+    EXPECT_EQ(numbers(store.AT2).last(), "5");
+    store.AT2.cancel();
+
+    draw::SeedRandomForTesting(7);
+    ASSERT_TRUE(click([&] { draw::ToolButton4Click(store, ui); }));
+    QStringList placed = sheetFileRows();
+    placed.removeAll("|1");
+    placed.removeAll("|2");
+    placed.removeAll("|4");
+    placed.removeAll("|5");
+    placed.removeAll("|7");
+    placed.removeAll("|8");
+    QStringList drawn;
+    for (const QString &row : placed)
+        drawn << row.section('|', 0, 0);
+    drawn.sort();
+    EXPECT_EQ(drawn, (QStringList{"Анна", "Вера", "Глеб", "Егор"}));
+
+    store.AT2.go(2);
+    store.AT1.go(1);
+    ASSERT_TRUE(click([&] { draw::SpeedButton1Click(store); }));
+    EXPECT_EQ(listFileRows(), (QStringList{"Анна|1", "Глеб|2", "Егор|3"}));
+    EXPECT_EQ(store.AT2.markedCount(), 0);
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(ui.messages.isEmpty());
 }

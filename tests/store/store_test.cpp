@@ -153,3 +153,16 @@ TEST_F(StoreTest, AHeaderThatCannotBeReadFailsAfterTheTablesAreOpen)
     EXPECT_FALSE(store.SheetBuilding);
     EXPECT_EQ(header.toPlainText(), "kept");
 }
+
+// Temporary files that a rewrite cut short by a crash left beside the tables go once the store
+// holds the tables; other hidden files stay.
+TEST_F(StoreTest, OpeningTheStoreRemovesLeftoversOfInterruptedRewrites)
+{
+    const QStringList left = {".name.dbf.0123456789ab", ".sort.dbf.abcdef012345"};
+    for (const QString &name : left)
+        writeAll(programDir.filePath(name), "left over");
+    writeAll(programDir.filePath(".name.dbf.note"), "not ours");
+    OpenStore(store, ui);
+    EXPECT_EQ(QDir(programDir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{".name.dbf.note", "name.dbf", "sort.dbf"}));
+}
