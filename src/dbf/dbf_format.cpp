@@ -263,7 +263,7 @@ QString ByteDecoder::decode(const char *bytes, int size) const
     return out;
 }
 
-Cp866::Cp866() : m_decoder("IBM866"), m_held(65536, 0), m_byte(65536, '?')
+Cp866::Cp866() : m_decoder("IBM866"), m_held(65536, 0), m_byte(65536, '?'), m_stored(65536, '\0')
 {
     for (int b = 0; b < 256; ++b) {
         const char16_t c = m_decoder.at(quint8(b));
@@ -271,14 +271,14 @@ Cp866::Cp866() : m_decoder("IBM866"), m_held(65536, 0), m_byte(65536, '?')
             continue;
         m_held[c] = 1;
         m_byte[c] = char(b);
+        if (c >= 0x20 && c != 0x7F) {
+            m_stored[c] = char(b);
+            m_storableByte[b] = true;
+        }
     }
+    // storableBytes relies on this.
     for (int b = 0; b < 256; ++b)
-        m_storableByte[b] = isStorable(m_decoder.at(quint8(b)));
-}
-
-bool Cp866::isStorable(char16_t c) const
-{
-    return c >= 0x20 && c != 0x7F && m_held[c] != 0;
+        Q_ASSERT(m_storableByte[b] == (b >= 0x20 && b != 0x7F));
 }
 
 std::optional<qsizetype> Cp866::firstUnstorable(QStringView text) const

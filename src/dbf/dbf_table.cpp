@@ -207,32 +207,29 @@ private:
 
 // ---- records being made --------------------------------------------------------------------
 
-void RecordMaker::setStoredText(int field, QByteArrayView bytes)
+void RecordMaker::refuseStoredText(const Slot &slot, QByteArrayView bytes)
 {
-    const FieldDescriptor &d = m_table.m_header.fields[size_t(m_table.m_fileField[size_t(field)])];
-    if (bytes.size() > d.width)
+    if (bytes.size() > slot.width)
         outOfBounds();
     const Cp866 &cp = Cp866::instance();
-    if (const auto bad = cp.firstUnstorableByte(bytes))
-        throw Error(unstorableMessage(QChar(cp.decodeField(bytes.data() + *bad, 1).front())));
-    char *at = m_record + d.offset;
-    std::copy(bytes.begin(), bytes.end(), at);
-    std::fill(at + bytes.size(), at + d.width, ' ');
+    const qsizetype bad = cp.firstUnstorableByte(bytes).value_or(0);
+    throw Error(unstorableMessage(QChar(cp.decodeField(bytes.data() + bad, 1).front())));
+}
+
+void RecordMaker::refuseNumber()
+{
+    outOfBounds();
 }
 
 void RecordMaker::setText(int field, const QString &text)
 {
-    const FieldDescriptor &d = m_table.m_header.fields[size_t(m_table.m_fileField[size_t(field)])];
-    if (text.size() > d.width)
+    const Slot &slot = m_slots[size_t(field)];
+    if (text.size() > slot.width)
         outOfBounds();
     DbfTable::checkStorable(text);
-    storeValue(m_record + d.offset, d, FieldKind::String, FieldValue{text, std::nullopt});
-}
-
-void RecordMaker::setNumber(int field, std::optional<int> number)
-{
-    const FieldDescriptor &d = m_table.m_header.fields[size_t(m_table.m_fileField[size_t(field)])];
-    storeValue(m_record + d.offset, d, FieldKind::SmallInt, FieldValue{QString(), number});
+    char *at = m_record + slot.offset;
+    Cp866::instance().encodeInto(text, at);
+    std::fill(at + text.size(), at + slot.width, ' ');
 }
 
 DbfTable::DbfTable(QObject *parent) : QObject(parent) {}
@@ -924,6 +921,12 @@ void DbfTable::replaceRecords(qsizetype count,
     checkExclusive();
     const qint64 len = m_header.recordLength;
     const qsizetype per = recordsPerPiece(m_header.recordLength);
+    std::vector<RecordMaker::Slot> layout;
+    for (const int at : m_fileField) {
+        const FieldDescriptor &d = m_header.fields[size_t(at)];
+        layout.push_back({d.offset, d.width});
+    }
+    RecordMaker record(std::move(layout));
     QByteArray piece;
     qsizetype made = 0;
     // Each record is made and checked as it is written: the first that cannot be stored
@@ -934,7 +937,7 @@ void DbfTable::replaceRecords(qsizetype count,
         const qsizetype n = std::min(per, count - made);
         piece.fill(' ', n * len);
         for (qsizetype i = 0; i < n; ++i) {
-            RecordMaker record(*this, piece.data() + i * len);
+            record.m_record = piece.data() + i * len;
             make(made + i, record);
         }
         made += n;

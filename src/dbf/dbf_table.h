@@ -6,9 +6,12 @@
 #include <QByteArrayView>
 #include <QObject>
 #include <QString>
+#include <charconv>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace lotdraw::files {
@@ -40,17 +43,47 @@ class RecordMaker {
 public:
     // A String field's text, already in code page 866 (at most the field's width). Throws
     // lotdraw::Error for a byte that stands for a character no table can store.
-    void setStoredText(int field, QByteArrayView bytes);
+    void setStoredText(int field, QByteArrayView bytes)
+    {
+        const Slot &slot = m_slots[size_t(field)];
+        if (bytes.size() > slot.width || !m_cp866.storableBytes(bytes))
+            refuseStoredText(slot, bytes);
+        char *at = m_record + slot.offset;
+        std::memcpy(at, bytes.data(), size_t(bytes.size()));
+        std::memset(at + bytes.size(), ' ', size_t(slot.width - bytes.size()));
+    }
     void setText(int field, const QString &text);
     // A SmallInt field's number, or none; "Translate error. Value out of bounds" when it does not
     // fit the field.
-    void setNumber(int field, std::optional<int> number);
+    void setNumber(int field, std::optional<int> number)
+    {
+        const Slot &slot = m_slots[size_t(field)];
+        char *at = m_record + slot.offset;
+        if (!number) {
+            std::memset(at, ' ', size_t(slot.width));
+            return;
+        }
+        char digits[16];
+        const int n = int(std::to_chars(digits, digits + sizeof digits, *number).ptr - digits);
+        if (n > slot.width)
+            refuseNumber();
+        std::memset(at, ' ', size_t(slot.width - n));
+        std::memcpy(at + slot.width - n, digits, size_t(n));
+    }
 
 private:
     friend class DbfTable;
-    RecordMaker(const DbfTable &table, char *record) : m_table(table), m_record(record) {}
-    const DbfTable &m_table;
-    char *m_record;
+    struct Slot {
+        int offset = 0;
+        int width = 0;
+    };
+    explicit RecordMaker(std::vector<Slot> layout) : m_slots(std::move(layout)) {}
+    [[noreturn]] static void refuseStoredText(const Slot &slot, QByteArrayView bytes);
+    [[noreturn]] static void refuseNumber();
+
+    std::vector<Slot> m_slots; // by bound field
+    const Cp866 &m_cp866 = Cp866::instance();
+    char *m_record = nullptr;
 };
 
 // A table file with a cursor: records 1..n in file order, one current record, and the browse,
@@ -204,7 +237,6 @@ signals:
     void stateChanged();
 
 private:
-    friend class RecordMaker;
     struct Pending {
         bool set = false;
         FieldValue value;

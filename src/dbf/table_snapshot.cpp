@@ -36,9 +36,7 @@ TableSnapshot TableSnapshot::read(const QString &path)
 
 const char *TableSnapshot::fieldData(int row, int field) const
 {
-    const qint64 record = m_live.empty() ? row : m_live[size_t(row)];
-    return m_file.constData() + m_header.headerLength + record * m_header.recordLength +
-           m_header.fields[size_t(field)].offset;
+    return record(row) + m_header.fields[size_t(field)].offset;
 }
 
 QByteArrayView TableSnapshot::storedText(int row, int field) const

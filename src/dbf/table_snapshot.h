@@ -29,6 +29,12 @@ public:
     // True when the file's code page is 866, so that stored text is the tables' own bytes.
     bool isCp866() const { return m_cp866; }
     const ByteDecoder &decoder() const { return *m_decoder; }
+    // The bytes of a record as the file stores them (the deletion flag first).
+    const char *record(int row) const
+    {
+        const qint64 index = m_live.empty() ? row : m_live[size_t(row)];
+        return m_file.constData() + m_header.headerLength + index * m_header.recordLength;
+    }
     // True when the field holds only blanks.
     bool isBlank(int row, int field) const;
     // A numeric field as a whole number: nothing for blanks or anything that is not a number;

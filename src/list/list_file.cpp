@@ -12,6 +12,7 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <cstring>
 
 namespace lotdraw::list {
 
@@ -49,7 +50,7 @@ struct ByteMap {
         const dbf::Cp866 &cp = dbf::Cp866::instance();
         for (int b = 0; b < 256; ++b) {
             const char16_t c = decoder.at(quint8(b));
-            to866[b] = cp.isStorable(c) ? cp.byteOf(c) : '\0';
+            to866[b] = cp.storedByte(c);
         }
     }
     // False when a byte's character cannot be stored or the name is too long.
@@ -133,14 +134,29 @@ public:
     QByteArrayView bytes() const { return m_bytes; }
 
 private:
+    // Where the line that the next field stands in ends: at its CR or LF, or the file's end.
+    qsizetype lineEnd()
+    {
+        if (m_lineEnd < m_at) {
+            const char *b = m_bytes.data();
+            const size_t rest = size_t(m_bytes.size() - m_at);
+            const void *lf = std::memchr(b + m_at, '\n', rest);
+            qsizetype end = lf ? static_cast<const char *>(lf) - b : m_bytes.size();
+            if (const void *cr = std::memchr(b + m_at, '\r', size_t(end - m_at)))
+                end = static_cast<const char *>(cr) - b;
+            m_lineEnd = end;
+        }
+        return m_lineEnd;
+    }
+
     Cell plainField()
     {
         const char *b = m_bytes.data();
         Cell cell;
         cell.start = m_at;
-        while (m_at < m_bytes.size() && b[m_at] != m_delimiter && b[m_at] != '\r' &&
-               b[m_at] != '\n')
-            ++m_at;
+        const qsizetype line = lineEnd();
+        const void *delimiter = std::memchr(b + m_at, m_delimiter, size_t(line - m_at));
+        m_at = delimiter ? static_cast<const char *>(delimiter) - b : line;
         qsizetype end = m_at;
         while (end > cell.start && isBlank(b[end - 1]) && b[end - 1] != m_delimiter)
             --end;
@@ -181,6 +197,7 @@ private:
     QByteArrayView m_bytes;
     char m_delimiter;
     qsizetype m_at = 0;
+    qsizetype m_lineEnd = -1;
 };
 
 // ---- CSV: what the cells mean --------------------------------------------------------------
@@ -224,11 +241,6 @@ std::optional<int> wholeNumber(QByteArrayView cell)
     if (value < INT_MIN || value > INT_MAX)
         return std::nullopt;
     return int(value);
-}
-
-bool numberOrBlank(QByteArrayView cell)
-{
-    return cell.isEmpty() || wholeNumber(cell).has_value();
 }
 
 // A header cell over the numbers (the bytes are the same in UTF-8 and code page 1251 for all but
@@ -281,7 +293,7 @@ public:
         std::fill(out, out + kNameWidth, ' ');
         if (!m_utf8)
             return m_1251.convert(name, out);
-        const dbf::Cp866 &cp = dbf::Cp866::instance();
+        const char *const stored866 = dbf::Cp866::instance().storedByteTable();
         int chars = 0;
         for (qsizetype i = 0; i < name.size(); ++chars) {
             if (chars == kNameWidth)
@@ -303,9 +315,10 @@ public:
             for (int k = 1; k <= extra; ++k)
                 c = (c << 6) | (quint8(name[i + k]) & 0x3F);
             i += extra + 1;
-            if (!cp.isStorable(char16_t(c)))
+            const char stored = stored866[char16_t(c)];
+            if (stored == '\0')
                 return false;
-            out[chars] = cp.byteOf(char16_t(c));
+            out[chars] = stored;
         }
         return true;
     }
@@ -316,6 +329,26 @@ private:
     dbf::ByteDecoder m_1251Decoder{"windows-1251"};
 };
 
+// The first two cells of a row, read once: their text and whether each is a number.
+struct RowCells {
+    int count = 0;
+    std::array<QByteArrayView, 2> text;
+    std::array<std::optional<int>, 2> number;
+    std::array<bool, 2> numberOrBlank = {true, true};
+
+    void read(int cells, const std::array<Cell, CsvRows::kKept> &at, QByteArrayView bytes,
+              std::array<QByteArray, 2> &scratch)
+    {
+        count = cells;
+        for (int c = 0; c < 2; ++c) {
+            text[size_t(c)] =
+                c < cells ? cellBytes(bytes, at[size_t(c)], scratch[size_t(c)]) : QByteArrayView();
+            number[size_t(c)] = wholeNumber(text[size_t(c)]);
+            numberOrBlank[size_t(c)] = text[size_t(c)].isEmpty() || number[size_t(c)];
+        }
+    }
+};
+
 // What the rows of one delimiter look like, gathered as they go by.
 struct Shape {
     qsizetype rows = 0;
@@ -324,46 +357,47 @@ struct Shape {
     bool oneCell = true;                             // every row of one cell
     std::array<bool, 2> numbersBelow = {true, true}; // below the first row only numbers or blanks
     std::array<bool, 2> anyBelow = {false, false};   // below the first row something
-    std::array<Cell, 2> first;                       // the first row's cells
+    std::array<QByteArray, 2> first;                 // the first row's cells
+    std::array<bool, 2> firstIsNumber = {false, false};
+    std::array<bool, 2> firstNumberOrBlank = {true, true};
 
-    void add(int count, const std::array<Cell, CsvRows::kKept> &cells, QByteArrayView bytes,
-             QByteArray &scratch)
+    void add(const RowCells &row)
     {
-        wider = wider || count > 2;
-        twoWide = twoWide || count == 2;
-        oneCell = oneCell && count == 1;
-        for (int c = 0; c < 2; ++c) {
-            const Cell cell = c < count ? cells[size_t(c)] : Cell{};
+        wider = wider || row.count > 2;
+        twoWide = twoWide || row.count == 2;
+        oneCell = oneCell && row.count == 1;
+        for (size_t c = 0; c < 2; ++c) {
             if (rows == 0) {
-                first[size_t(c)] = cell;
+                first[c] = row.text[c].toByteArray();
+                firstIsNumber[c] = row.number[c].has_value();
+                firstNumberOrBlank[c] = row.numberOrBlank[c];
                 continue;
             }
-            const QByteArrayView text = cellBytes(bytes, cell, scratch);
-            numbersBelow[size_t(c)] = numbersBelow[size_t(c)] && numberOrBlank(text);
-            anyBelow[size_t(c)] = anyBelow[size_t(c)] || !text.isEmpty();
+            numbersBelow[c] = numbersBelow[c] && row.numberOrBlank[c];
+            anyBelow[c] = anyBelow[c] || !row.text[c].isEmpty();
         }
         ++rows;
     }
 
     // The column of the numbers when the rows are numbers and names, either way round; -1 when
     // they are not of that shape.
-    int numberColumn(QByteArrayView bytes) const
+    int numberColumn() const
     {
         if (wider || !twoWide)
             return -1;
-        QByteArray scratch;
-        auto firstText = [&](int c) { return cellBytes(bytes, first[size_t(c)], scratch); };
         // The number column holds numbers (or blanks) below the first row, and at least one
         // number unless the first row is all there is or names the column.
-        auto numbersIn = [&](int c) {
-            const bool any = rows == 1 || isNumberHeader(firstText(c)) || anyBelow[size_t(c)];
-            return numbersBelow[size_t(c)] && any;
+        auto numbersIn = [&](size_t c) {
+            const bool any = rows == 1 || isNumberHeader(first[c]) || anyBelow[c];
+            return numbersBelow[c] && any;
         };
         int number = numbersIn(0) ? 0 : numbersIn(1) ? 1 : -1;
-        if (rows == 1 && !wholeNumber(firstText(0)) && wholeNumber(firstText(1)))
+        if (rows == 1 && !firstIsNumber[0] && firstIsNumber[1])
             number = 1; // a lone row of name and number
         return number;
     }
+    // Whether the first row heads the columns rather than holds a participant.
+    bool headed(int number) const { return !firstNumberOrBlank[size_t(number)]; }
 };
 
 // Builds the list from the rows as they go by, the number in column `number` (-1: names alone,
@@ -376,26 +410,25 @@ public:
     {
     }
 
-    void add(int count, const std::array<Cell, CsvRows::kKept> &cells, QByteArrayView bytes)
+    void reserve(qsizetype rows) { m_out.reserve(rows); }
+
+    void add(const RowCells &row)
     {
         if (m_rows++ == 0 && m_header)
             return;
-        const int nameColumn = m_number < 0 ? 0 : 1 - m_number;
-        const Cell name = nameColumn < count ? cells[size_t(nameColumn)] : Cell{};
         std::optional<int> place;
+        QByteArrayView name;
         if (m_number < 0) {
+            name = row.text[0];
             if (m_out.size() < m_largest)
                 place = int(m_out.size()) + 1;
-        } else if (m_number < count) {
-            place = wholeNumber(cellBytes(bytes, cells[size_t(m_number)], m_scratch));
+        } else {
+            name = row.text[size_t(1 - m_number)];
+            place = row.number[size_t(m_number)];
         }
-        const QByteArrayView nameBytes = cellBytes(bytes, name, m_scratch);
         char stored[kNameWidth];
-        if (!m_text.to866(nameBytes, stored)) {
-            if (!m_refused)
-                m_refused = {m_out.size(), m_text.decode(nameBytes)};
-            std::fill(stored, stored + kNameWidth, ' ');
-        }
+        if (!m_text.to866(name, stored) && !m_refused)
+            m_refused = {m_out.size(), m_text.decode(name)};
         m_out.append(QByteArrayView(stored, kNameWidth), place);
     }
 
@@ -413,44 +446,36 @@ private:
     int m_largest;
     qsizetype m_rows = 0;
     Participants m_out;
-    QByteArray m_scratch;
     std::optional<std::pair<qsizetype, QString>> m_refused;
 };
+
+// Goes through the rows of one delimiter, each row's cells read once for all who want them.
+template <typename Each> void eachRow(QByteArrayView bytes, char delimiter, Each each)
+{
+    CsvRows rows(bytes, delimiter);
+    std::array<Cell, CsvRows::kKept> cells;
+    std::array<QByteArray, 2> scratch;
+    RowCells row;
+    int count = 0;
+    while (rows.next(&count, cells)) {
+        row.read(count, cells, bytes, scratch);
+        each(row);
+    }
+}
 
 Participants build(QByteArrayView bytes, char delimiter, const CsvText &text, int number,
                    bool header, int largest = INT_MAX)
 {
     ListBuilder list(text, number, header, largest);
-    CsvRows rows(bytes, delimiter);
-    std::array<Cell, CsvRows::kKept> cells;
-    int count = 0;
-    while (rows.next(&count, cells))
-        list.add(count, cells, bytes);
+    eachRow(bytes, delimiter, [&](const RowCells &row) { list.add(row); });
     return list.take();
 }
 
 Shape shapeOf(QByteArrayView bytes, char delimiter)
 {
     Shape shape;
-    CsvRows rows(bytes, delimiter);
-    std::array<Cell, CsvRows::kKept> cells;
-    QByteArray scratch;
-    int count = 0;
-    while (rows.next(&count, cells))
-        shape.add(count, cells, bytes, scratch);
+    eachRow(bytes, delimiter, [&](const RowCells &row) { shape.add(row); });
     return shape;
-}
-
-QByteArray csvField(const QByteArray &utf8)
-{
-    const bool quote = utf8.contains(';') || utf8.contains('"') || utf8.contains('\n') ||
-                       utf8.contains('\r') || utf8.startsWith(' ') || utf8.endsWith(' ') ||
-                       utf8.startsWith('\t') || utf8.endsWith('\t');
-    if (!quote)
-        return utf8;
-    QByteArray quoted = utf8;
-    quoted.replace('"', "\"\"");
-    return '"' + quoted + '"';
 }
 
 } // namespace
@@ -463,12 +488,18 @@ void Participants::reserve(qsizetype count)
     m_places.reserve(size_t(count));
 }
 
+char *Participants::grow(qsizetype count)
+{
+    const qsizetype at = m_names.size();
+    m_names.resize(at + count * kNameWidth, ' ');
+    m_places.resize(m_places.size() + size_t(count), kNoPlace);
+    return m_names.data() + at;
+}
+
 void Participants::append(QByteArrayView storedName, std::optional<int> place)
 {
-    const qsizetype n = std::min<qsizetype>(storedName.size(), kNameWidth);
-    m_names.append(storedName.first(n));
-    m_names.append(kNameWidth - n, ' ');
-    m_places.push_back(place ? qint32(*place) : kNoPlace);
+    std::copy_n(storedName.data(), std::min<qsizetype>(storedName.size(), kNameWidth), grow(1));
+    m_places.back() = place ? qint32(*place) : kNoPlace;
 }
 
 QString Participants::name(qsizetype i) const
@@ -493,27 +524,34 @@ Participants ListFile::readTable(const QString &path)
     if (table.header().fields[size_t(fio)].type != 'C')
         throw Error(QStringLiteral("Поле FIO в файле %1 не символьное").arg(path));
     const int place = table.fieldIndex(QStringLiteral("PLACE"));
+    const int fioOffset = table.header().fields[size_t(fio)].offset;
+    const int fioWidth = table.header().fields[size_t(fio)].width;
     const dbf::Cp866 &cp = dbf::Cp866::instance();
+    const bool cp866 = table.isCp866();
     const ByteMap map(table.decoder());
+
+    // Names of a table in code page 866 are checked and copied as they stand; others go through
+    // a table of bytes. Nothing is decoded but to say why a name cannot be taken.
     Participants out;
-    out.reserve(table.rowCount());
-    for (int r = 0; r < table.rowCount(); ++r) {
-        const QByteArrayView name = table.storedText(r, fio);
-        char converted[kNameWidth];
-        QByteArrayView stored = name;
-        const bool fits = table.isCp866()
-                              ? name.size() <= kNameWidth && !cp.firstUnstorableByte(name)
-                              : map.convert(name, converted);
+    char *name = out.grow(table.rowCount());
+    for (int r = 0; r < table.rowCount(); ++r, name += kNameWidth) {
+        const char *field = table.record(r) + fioOffset;
+        qsizetype size = fioWidth;
+        while (size > 0 && (field[size - 1] == ' ' || field[size - 1] == '\0'))
+            --size;
+        const QByteArrayView stored(field, size);
+        const bool fits =
+            cp866 ? size <= kNameWidth && cp.storableBytes(stored) : map.convert(stored, name);
         if (!fits)
             refuseName(r, table.text(r, fio));
-        if (!table.isCp866())
-            stored = QByteArrayView(converted, name.size());
-        std::optional<int> number = 0;
-        if (place >= 0)
-            number = table.isBlank(r, place)
-                         ? std::nullopt
-                         : std::optional<int>(table.number(r, place).value_or(0));
-        out.append(stored, number);
+        if (cp866)
+            std::copy_n(field, size, name);
+        if (place < 0)
+            out.m_places[size_t(r)] = 0;
+        else if (const auto number = table.number(r, place))
+            out.m_places[size_t(r)] = *number;
+        else if (!table.isBlank(r, place))
+            out.m_places[size_t(r)] = 0; // not a number: read as 0
     }
     return out;
 }
@@ -547,65 +585,92 @@ Participants ListFile::parseCsv(QByteArrayView input, int largestNumber)
     // the way says whether the guess held.
     Shape semicolon;
     std::optional<ListBuilder> guess;
-    {
-        CsvRows rows(bytes, ';');
-        std::array<Cell, CsvRows::kKept> cells;
-        QByteArray scratch;
-        int count = 0;
-        while (rows.next(&count, cells)) {
-            if (semicolon.rows == 0) {
-                const QByteArrayView first = cellBytes(bytes, cells[0], scratch);
-                guess.emplace(text, 0, !numberOrBlank(first));
-            }
-            semicolon.add(count, cells, bytes, scratch);
-            if (guess && (semicolon.wider || !semicolon.numbersBelow[0]))
-                guess.reset();
-            if (guess)
-                guess->add(count, cells, bytes);
+    const qsizetype lines = std::count(bytes.begin(), bytes.end(), '\n') + 1;
+    eachRow(bytes, ';', [&](const RowCells &row) {
+        if (semicolon.rows == 0) {
+            guess.emplace(text, 0, !row.numberOrBlank[0]);
+            guess->reserve(lines);
         }
-    }
+        semicolon.add(row);
+        if (guess && (semicolon.wider || !semicolon.numbersBelow[0]))
+            guess.reset();
+        if (guess)
+            guess->add(row);
+    });
     if (semicolon.rows == 0)
         return Participants();
-    const int semicolonNumber = semicolon.numberColumn(bytes);
-    QByteArray scratch;
-    auto headerOver = [&](const Shape &shape, int number) {
-        return !numberOrBlank(cellBytes(bytes, shape.first[size_t(number)], scratch));
-    };
+    const int semicolonNumber = semicolon.numberColumn();
     if (semicolonNumber == 0 && guess)
         return guess->take();
     guess.reset();
     if (semicolonNumber >= 0)
-        return build(bytes, ';', text, semicolonNumber, headerOver(semicolon, semicolonNumber));
+        return build(bytes, ';', text, semicolonNumber, semicolon.headed(semicolonNumber));
 
     // Then tab, then ",".
     const Shape tab = shapeOf(bytes, '\t');
-    if (const int number = tab.numberColumn(bytes); number >= 0)
-        return build(bytes, '\t', text, number, headerOver(tab, number));
+    if (const int number = tab.numberColumn(); number >= 0)
+        return build(bytes, '\t', text, number, tab.headed(number));
     const Shape comma = shapeOf(bytes, ',');
-    if (const int number = comma.numberColumn(bytes); number >= 0)
-        return build(bytes, ',', text, number, headerOver(comma, number));
+    if (const int number = comma.numberColumn(); number >= 0)
+        return build(bytes, ',', text, number, comma.headed(number));
 
     // Names alone, one per row, numbered in order. Commas may stand inside a name; ";" and tab
     // may not, since they can only be separators.
     if (!semicolon.oneCell || !tab.oneCell)
         throw Error(QStringLiteral("строки файла не похожи на список: нужен один столбец "
                                    "(ФИО) или два (номер и ФИО)"));
-    const bool header = isNameHeader(text.decode(cellBytes(bytes, semicolon.first[0], scratch)));
-    return build(bytes, ';', text, -1, header, largestNumber);
+    return build(bytes, ';', text, -1, isNameHeader(text.decode(semicolon.first[0])),
+                 largestNumber);
 }
 
 QByteArray ListFile::csvBytes(const Participants &participants)
 {
-    QByteArray out("\xEF\xBB\xBF");
-    out.append(QStringLiteral("№;ФИО\r\n").toUtf8());
-    out.reserve(out.size() + participants.size() * (kNameWidth + 8));
+    // Code page 866 to UTF-8 a byte at a time.
+    struct Utf8 {
+        char bytes[3];
+        int size;
+    };
+    static const std::array<Utf8, 256> utf8 = [] {
+        std::array<Utf8, 256> table{};
+        const dbf::Cp866 &cp = dbf::Cp866::instance();
+        for (int b = 0; b < 256; ++b) {
+            const char byte = char(b);
+            const QByteArray one = b == ' ' ? QByteArray(" ") : cp.decodeField(&byte, 1).toUtf8();
+            table[size_t(b)].size = int(std::min<qsizetype>(one.size(), 3));
+            std::copy_n(one.constData(), table[size_t(b)].size, table[size_t(b)].bytes);
+        }
+        return table;
+    }();
+    const QByteArray head = "\xEF\xBB\xBF" + QStringLiteral("№;ФИО\r\n").toUtf8();
+    // Room for the longest rows: a number, a name of three-byte characters, quotes doubled.
+    QByteArray out(head.size() + participants.size() * (12 + 2 * 3 * kNameWidth + 4),
+                   Qt::Uninitialized);
+    char *at = std::copy(head.begin(), head.end(), out.data());
     for (qsizetype i = 0; i < participants.size(); ++i) {
         if (const auto place = participants.place(i))
-            out.append(QByteArray::number(*place));
-        out.append(';');
-        out.append(csvField(participants.name(i).toUtf8()));
-        out.append("\r\n");
+            at = std::to_chars(at, at + 12, *place).ptr;
+        *at++ = ';';
+        QByteArrayView name = participants.storedName(i);
+        while (!name.isEmpty() && name.back() == ' ')
+            name.chop(1);
+        // A name with a separator, a quote, a blank at its start or a control character (which
+        // only a file from elsewhere can hold) is quoted; trailing blanks are never stored.
+        const bool quote = name.contains(';') || name.contains('"') || name.startsWith(' ') ||
+                           !dbf::Cp866::instance().storableBytes(name);
+        if (quote)
+            *at++ = '"';
+        for (const char b : name) {
+            const Utf8 &c = utf8[quint8(b)];
+            at = std::copy_n(c.bytes, c.size, at);
+            if (b == '"')
+                *at++ = '"';
+        }
+        if (quote)
+            *at++ = '"';
+        *at++ = '\r';
+        *at++ = '\n';
     }
+    out.truncate(at - out.constData());
     return out;
 }
 

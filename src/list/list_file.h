@@ -45,6 +45,11 @@ public:
     bool operator==(const Participants &) const = default;
 
 private:
+    friend class ListFile;
+    // Room for `count` more participants, blank and without numbers; where the first one's name
+    // goes. The readers fill it in.
+    char *grow(qsizetype count);
+
     QByteArray m_names;
     std::vector<qint32> m_places; // kNoPlace for none
 };
