@@ -449,14 +449,18 @@ void removeLeftovers(const QString &path)
 {
     if (g_memory)
         return; // memory writes leave nothing behind
-    const QFileInfo info(resolveLinks(path));
-    const QDir dir = info.absoluteDir();
-    const QString name = info.fileName();
-    const QStringList candidates =
-        dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QString &candidate : candidates) {
-        if (isLeftoverName(candidate, name))
-            QFile::remove(dir.filePath(candidate));
+    // Beside the name as given, and beside the file a link there points to (where rewrites go).
+    const QFileInfo named(path);
+    const QFileInfo target(resolveLinks(path));
+    for (const QFileInfo &file : {named, target}) {
+        const QDir dir = file.absoluteDir();
+        const QString name = file.fileName();
+        const QStringList candidates =
+            dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+        for (const QString &candidate : candidates) {
+            if (isLeftoverName(candidate, name))
+                QFile::remove(dir.filePath(candidate));
+        }
     }
 }
 

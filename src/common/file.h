@@ -99,9 +99,9 @@ os::FileIdentity identityOf(const QString &path);
 // `path` with every symbolic link in its last part followed: the file a rewrite replaces.
 QString resolveLinks(const QString &path);
 
-// Removes the temporary files that writes of this boundary leave beside `path` (beside the file
-// a link points to) when they are interrupted. Only for a file the caller holds locked
-// exclusively, so that no write of ours to it can be under way.
+// Removes the temporary files that writes of this boundary leave beside `path`, and beside the
+// file that a link there points to, when they are interrupted. Only for a file the caller holds
+// locked exclusively, so that no write of ours to it can be under way.
 void removeLeftovers(const QString &path);
 
 // True when `name` is how this boundary names a temporary file beside `target`'s file name.

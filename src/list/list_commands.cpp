@@ -78,7 +78,7 @@ void save(store::Store &store, const QString &path, Format format)
         throw Error(QStringLiteral("список участников не открыт"));
     if (const auto table = heldTable(store, path))
         throw Error(
-            QStringLiteral("это таблица %1, которую программа держит открытой").arg(*table));
+            QStringLiteral("Это таблица %1, которую программа держит открытой.").arg(*table));
     // What the operator typed goes into the file; an untouched new row is left as it is.
     if (list.state() != TableState::Browse && list.modified())
         list.post();

@@ -344,6 +344,12 @@ TEST_F(TableFiles, ALinkedTableIsRewrittenWhereTheLinkPoints)
     t->pack();
     EXPECT_TRUE(QFileInfo(path).isSymLink());
     EXPECT_EQ(entries(dir.filePath("real")), QStringList{"list.dbf"});
+    // Leftovers go from beside the link and from beside the file it points to.
+    writeAll(dir.filePath(".name.dbf.0123456789ab"), "left over");
+    writeAll(dir.filePath("real/.list.dbf.0123456789ab"), "left over");
+    t->removeLeftovers();
+    EXPECT_EQ(entries(dir.path()), QStringList{"name.dbf"});
+    EXPECT_EQ(entries(dir.filePath("real")), QStringList{"list.dbf"});
     t->close();
     auto again = openExisting(real);
     EXPECT_EQ(numbered(*again), (QStringList{"P1|1", "P3|2", "P4|3"}));

@@ -482,8 +482,8 @@ TEST_F(ListFileTest, AFileTheStoreHoldsOpenIsRefusedUnderAnyName)
             ui.messages.clear();
             save(path, filter);
             ASSERT_EQ(ui.messages.size(), 1);
-            EXPECT_EQ(ui.messages[0], "Список не сохранён в файл " + path + ".\nэто таблица " +
-                                          table + ", которую программа держит открытой");
+            EXPECT_EQ(ui.messages[0], "Список не сохранён в файл " + path + ".\nЭто таблица " +
+                                          table + ", которую программа держит открытой.");
         }
         ui.messages.clear();
         load(path);
