@@ -294,33 +294,32 @@ public:
         if (!m_utf8)
             return m_1251.convert(name, out);
         const char *const stored866 = dbf::Cp866::instance().storedByteTable();
+        const auto *bytes = reinterpret_cast<const quint8 *>(name.data());
+        const qsizetype size = name.size();
+        unsigned bad = 0;
         int chars = 0;
-        for (qsizetype i = 0; i < name.size(); ++chars) {
+        for (qsizetype i = 0; i < size; ++chars) {
             if (chars == kNameWidth)
                 return false;
-            const quint8 lead = quint8(name[i]);
-            char32_t c = lead;
-            int extra = 0;
-            if (lead >= 0xF0) {
-                return false; // beyond the 16-bit characters: never in code page 866
-            } else if (lead >= 0xE0) {
-                c = lead & 0x0F;
-                extra = 2;
-            } else if (lead >= 0xC0) {
-                c = lead & 0x1F;
-                extra = 1;
+            // One byte or two, told apart without a branch: names mix Cyrillic letters with
+            // blanks and digits too freely for a branch to be guessed.
+            const unsigned lead = bytes[i];
+            const unsigned next = i + 1 < size ? bytes[i + 1] : 0;
+            const bool two = lead >= 0xC0 && lead < 0xE0;
+            unsigned c = two ? ((lead & 0x1F) << 6) | (next & 0x3F) : lead;
+            qsizetype length = two ? 2 : 1;
+            if (lead >= 0x80 && !two) { // three bytes ("№", the box drawing) or four (never)
+                if (lead >= 0xF0 || i + 2 >= size)
+                    return false;
+                c = ((lead & 0x0F) << 12) | ((next & 0x3F) << 6) | (bytes[i + 2] & 0x3F);
+                length = 3;
             }
-            if (i + extra >= name.size())
-                return false;
-            for (int k = 1; k <= extra; ++k)
-                c = (c << 6) | (quint8(name[i + k]) & 0x3F);
-            i += extra + 1;
-            const char stored = stored866[char16_t(c)];
-            if (stored == '\0')
-                return false;
+            const char stored = stored866[c];
+            bad |= unsigned(stored == '\0');
             out[chars] = stored;
+            i += length;
         }
-        return true;
+        return bad == 0;
     }
 
 private:
@@ -484,14 +483,14 @@ Shape shapeOf(QByteArrayView bytes, char delimiter)
 
 void Participants::reserve(qsizetype count)
 {
-    m_names.reserve(count * kNameWidth);
+    m_names.reserve(size_t(count * kNameWidth));
     m_places.reserve(size_t(count));
 }
 
 char *Participants::grow(qsizetype count)
 {
-    const qsizetype at = m_names.size();
-    m_names.resize(at + count * kNameWidth, ' ');
+    const size_t at = m_names.size();
+    m_names.resize(at + size_t(count * kNameWidth), ' ');
     m_places.resize(m_places.size() + size_t(count), kNoPlace);
     return m_names.data() + at;
 }
@@ -504,7 +503,7 @@ void Participants::append(QByteArrayView storedName, std::optional<int> place)
 
 QString Participants::name(qsizetype i) const
 {
-    return dbf::Cp866::instance().decodeField(m_names.constData() + i * kNameWidth, kNameWidth);
+    return dbf::Cp866::instance().decodeField(m_names.data() + i * kNameWidth, kNameWidth);
 }
 
 std::optional<int> Participants::place(qsizetype i) const

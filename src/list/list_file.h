@@ -35,7 +35,7 @@ public:
     // The name as the table stores it: kNameWidth bytes of code page 866.
     QByteArrayView storedName(qsizetype i) const
     {
-        return QByteArrayView(m_names.constData() + i * kNameWidth, kNameWidth);
+        return QByteArrayView(m_names.data() + i * kNameWidth, kNameWidth);
     }
     // The name without the blanks that pad it.
     QString name(qsizetype i) const;
@@ -50,7 +50,7 @@ private:
     // goes. The readers fill it in.
     char *grow(qsizetype count);
 
-    QByteArray m_names;
+    std::vector<char> m_names;
     std::vector<qint32> m_places; // kNoPlace for none
 };
 

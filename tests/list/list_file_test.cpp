@@ -613,7 +613,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {"Иванов|", "5|"}},
         CsvCase{"HeaderOnly", QStringLiteral("№;ФИО\r\n").toUtf8(), {}},
         CsvCase{"Empty", QByteArray(), {}},
-        CsvCase{"NamesThatAreNumbers", "1;2\n2;10\n", {"2|1", "10|2"}}),
+        CsvCase{"NamesThatAreNumbers", "1;2\n2;10\n", {"2|1", "10|2"}},
+        CsvCase{"CharactersOfThreeBytesInUtf8",
+                QStringLiteral("1;Ёлкин №5 ─ √\n").toUtf8(),
+                {"Ёлкин №5 ─ √|1"}}),
     [](const auto &p) { return std::string(p.param.name); });
 
 TEST(CsvReadingErrors, ShapesThatAreNotAListFail)
