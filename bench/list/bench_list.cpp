@@ -19,8 +19,10 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 using namespace lotdraw;
@@ -141,6 +143,21 @@ BENCHMARK(BM_SaveCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FloorCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Each benchmark is run a few times (see main) and its median kept: the floor's flush to the disk
+// varies from one run to the next.
+class MedianReporter : public RatioReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        RatioReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (!run.error_occurred && run.run_type == Run::RT_Aggregate &&
+                run.aggregate_name == "median")
+                times[run.run_name.str()] = run.GetAdjustedRealTime();
+        }
+    }
+};
+
 void printRatio(const RatioReporter &r, const char *what, const char *ours, const char *floor,
                 double goal, long peak, qint64 fileSize)
 {
@@ -161,7 +178,17 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // Five runs of each, their medians reported, unless the command line says otherwise.
+    std::vector<char *> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=5";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    if (std::none_of(args.begin(), args.end(),
+                     [](const char *a) { return std::strstr(a, "--benchmark_repetitions"); })) {
+        args.push_back(repetitions);
+        args.push_back(aggregates);
+    }
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
 
     auto world = std::make_unique<World>();
     g_world = world.get();
@@ -175,7 +202,7 @@ int main(int argc, char **argv)
     if (!world->store.AT2.active())
         return 1;
 
-    RatioReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     // Each command once more, for the peak of its memory above what the program held before.

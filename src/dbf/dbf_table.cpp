@@ -70,6 +70,26 @@ std::optional<int> parseNumber(const char *bytes, int width)
     return int(value);
 }
 
+// A number field as this table writes one: blanks, then an optional minus and digits without a
+// leading zero (or a lone 0) up to its end; or blanks alone.
+bool isCanonicalNumber(const char *bytes, int width)
+{
+    int i = 0;
+    while (i < width && bytes[i] == ' ')
+        ++i;
+    if (i == width)
+        return true;
+    if (bytes[i] == '-' && i + 1 < width)
+        ++i;
+    if (bytes[i] == '0')
+        return i == width - 1 && (i == 0 || bytes[i - 1] != '-');
+    for (; i < width; ++i) {
+        if (bytes[i] < '0' || bytes[i] > '9')
+            return false;
+    }
+    return true;
+}
+
 QString closedTableMessage()
 {
     return QStringLiteral("Cannot perform this operation on a closed dataset");
@@ -919,14 +939,72 @@ void DbfTable::replaceRecords(qsizetype count,
                               const std::function<void(qsizetype, RecordMaker &)> &make)
 {
     checkExclusive();
-    const qint64 len = m_header.recordLength;
-    const qsizetype per = recordsPerPiece(m_header.recordLength);
     std::vector<RecordMaker::Slot> layout;
     for (const int at : m_fileField) {
         const FieldDescriptor &d = m_header.fields[size_t(at)];
         layout.push_back({d.offset, d.width});
     }
     RecordMaker record(std::move(layout));
+    replaceWith(count, [&](qsizetype i, char *bytes) {
+        record.m_record = bytes;
+        make(i, record);
+    });
+}
+
+bool DbfTable::holdsRecordsOf(const TableHeader &other) const
+{
+    if (!active() || other.recordLength != m_header.recordLength ||
+        other.fields.size() != m_header.fields.size())
+        return false;
+    for (size_t i = 0; i < other.fields.size(); ++i) {
+        const FieldDescriptor &a = other.fields[i];
+        const FieldDescriptor &b = m_header.fields[i];
+        if (a.name.compare(b.name, Qt::CaseInsensitive) != 0 || a.type != b.type ||
+            a.width != b.width || a.decimals != b.decimals)
+            return false;
+    }
+    return true;
+}
+
+void DbfTable::replaceRecords(const TableSnapshot &from)
+{
+    checkExclusive();
+    if (!holdsRecordsOf(from.header()) || !from.isCp866())
+        throw Error(QStringLiteral("Records of another structure cannot be copied"));
+    const qint64 len = m_header.recordLength;
+    const Cp866 &cp = Cp866::instance();
+    replaceWith(from.rowCount(), [&](qsizetype i, char *record) {
+        std::memcpy(record, from.record(int(i)), size_t(len));
+        record[0] = ' ';
+        for (size_t f = 0; f < m_bound.size(); ++f) {
+            const FieldDescriptor &d = m_header.fields[size_t(m_fileField[f])];
+            char *at = record + d.offset;
+            if (m_bound[f].kind == FieldKind::String) {
+                if (cp.storableBytes(QByteArrayView(at, d.width)))
+                    continue; // the usual field, padded with blanks
+                // Padding may be NULs as well as blanks; what stands before it must be storable.
+                qsizetype size = d.width;
+                while (size > 0 && (at[size - 1] == ' ' || at[size - 1] == '\0'))
+                    --size;
+                if (!cp.storableBytes(QByteArrayView(at, size)))
+                    RecordMaker::refuseStoredText({d.offset, d.width}, QByteArrayView(at, size));
+                std::memset(at + size, ' ', size_t(d.width - size));
+            } else if (!isCanonicalNumber(at, d.width)) {
+                // Read as loading reads numbers: blanks are none, anything else not a number 0.
+                const int field = m_fileField[f];
+                std::optional<int> number = from.number(int(i), field);
+                if (!number && !from.isBlank(int(i), field))
+                    number = 0;
+                storeValue(at, d, FieldKind::SmallInt, FieldValue{QString(), number});
+            }
+        }
+    });
+}
+
+void DbfTable::replaceWith(qsizetype count, const std::function<void(qsizetype, char *)> &fill)
+{
+    const qint64 len = m_header.recordLength;
+    const qsizetype per = recordsPerPiece(m_header.recordLength);
     QByteArray piece;
     qsizetype made = 0;
     // Each record is made and checked as it is written: the first that cannot be stored
@@ -936,10 +1014,8 @@ void DbfTable::replaceRecords(qsizetype count,
             return {};
         const qsizetype n = std::min(per, count - made);
         piece.fill(' ', n * len);
-        for (qsizetype i = 0; i < n; ++i) {
-            record.m_record = piece.data() + i * len;
-            make(made + i, record);
-        }
+        for (qsizetype i = 0; i < n; ++i)
+            fill(made + i, piece.data() + i * len);
         made += n;
         return piece;
     });

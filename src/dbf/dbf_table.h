@@ -2,6 +2,7 @@
 
 #include "common/os_file.h"
 #include "dbf/dbf_format.h"
+#include "dbf/table_snapshot.h"
 
 #include <QByteArrayView>
 #include <QObject>
@@ -192,6 +193,13 @@ public:
     void replaceRecords(const std::vector<FieldValue> &values);
     // The same with `count` records, each made by `make` from a blank record.
     void replaceRecords(qsizetype count, const std::function<void(qsizetype, RecordMaker &)> &make);
+    // Whether the records of a file with this header are records of this table as they stand:
+    // the same fields, in the same order, of the same kinds and widths.
+    bool holdsRecordsOf(const TableHeader &other) const;
+    // The same with the records of `from`, a table file of such a header in code page 866: its
+    // bytes are copied as they stand, but that names are checked as setStoredText checks them
+    // and numbers are read as loading reads them (blanks none, what is no number 0).
+    void replaceRecords(const TableSnapshot &from);
     // Writes a copy of the table (structure and records) to `path`, replacing a file there in
     // one step. The table itself is not changed.
     void copyTo(const QString &path) const;
@@ -266,6 +274,7 @@ private:
     [[noreturn]] void writeFailed(const QString &reason) const;
     void rewriteFile(quint32 count, const std::function<QByteArrayView()> &records);
     void rewriteLive(const std::function<void(char *, quint32)> &edit);
+    void replaceWith(qsizetype count, const std::function<void(qsizetype, char *)> &fill);
     void showFirstAfterRewrite();
     void setState(TableState state);
     void moveTo(int recNo);

@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "common/file.h"
+#include "dbf/table_snapshot.h"
 #include "list/list_file.h"
 
 #include <QFileInfo>
@@ -48,7 +49,7 @@ Participants listedParticipants(const dbf::DbfTable &list)
     const int place = list.fieldIndex(kPlace);
     const dbf::Cp866 &cp = dbf::Cp866::instance();
     Participants out;
-    out.reserve(list.recordCount());
+    out.reserve(list.recordCount(), qsizetype(list.recordCount()) * kNameWidth);
     for (int r = 0; r < list.rowCount(); ++r) {
         if (list.isInsertRow(r))
             continue;
@@ -86,6 +87,16 @@ void save(store::Store &store, const QString &path, Format format)
         list.copyTo(path);
     else
         files::writeFile(path, ListFile::csvBytes(listedParticipants(list)), files::Texts());
+}
+
+void replaceList(dbf::DbfTable &list, const Participants &participants)
+{
+    const int fio = list.fieldIndex(kFio);
+    const int place = list.fieldIndex(kPlace);
+    list.replaceRecords(participants.size(), [&](qsizetype i, dbf::RecordMaker &record) {
+        record.setStoredText(fio, participants.storedName(i));
+        record.setNumber(place, participants.place(i));
+    });
 }
 
 QString placeLimitText(int largest)
@@ -151,25 +162,33 @@ void ToolButton16Click(store::Store &store, store::Ui &ui)
     }
     try {
         const int largest = list.largestNumber(kPlace);
-        const Participants participants = formatOf(*answer) == Format::Csv
-                                              ? ListFile::readCsv(answer->path, largest)
-                                              : ListFile::readTable(answer->path);
-        const int fio = list.fieldIndex(kFio);
-        const int place = list.fieldIndex(kPlace);
-        const bool beyond = participants.size() > largest;
-        if (beyond) // said before anything is written
-            ui.showMessage(QStringLiteral("%1, а в файле %2 участников: участники после %3-го "
-                                          "останутся без новых номеров.")
-                               .arg(placeLimitText(largest))
-                               .arg(participants.size())
-                               .arg(largest));
+        auto tellLimit = [&](qsizetype count) {
+            if (count > largest) // said before anything is written
+                ui.showMessage(QStringLiteral("%1, а в файле %2 участников: участники после "
+                                              "%3-го останутся без новых номеров.")
+                                   .arg(placeLimitText(largest))
+                                   .arg(count)
+                                   .arg(largest));
+            store.placeLimitTold = count > largest;
+        };
         // Each record is checked as it is made; the first that cannot be stored leaves the list
         // file as it was.
-        list.replaceRecords(participants.size(), [&](qsizetype i, dbf::RecordMaker &record) {
-            record.setStoredText(fio, participants.storedName(i));
-            record.setNumber(place, participants.place(i));
-        });
-        store.placeLimitTold = beyond;
+        if (formatOf(*answer) == Format::Table) {
+            const dbf::TableSnapshot table = dbf::TableSnapshot::read(answer->path);
+            if (table.isCp866() && list.holdsRecordsOf(table.header())) {
+                // A list of the list's own kind, as the save writes it: copied and checked.
+                tellLimit(table.rowCount());
+                list.replaceRecords(table);
+                return;
+            }
+            const Participants participants = ListFile::readTable(table, answer->path);
+            tellLimit(participants.size());
+            replaceList(list, participants);
+            return;
+        }
+        const Participants participants = ListFile::readCsv(answer->path, largest);
+        tellLimit(participants.size());
+        replaceList(list, participants);
     } catch (const Error &) {
         ui.showMessage(QStringLiteral("Ошибка загрузки из файла..."));
     }

@@ -286,13 +286,16 @@ public:
         return m_1251Decoder.decode(bytes.data(), int(bytes.size()));
     }
 
-    // The name in code page 866 into `out` (kNameWidth bytes, padded); false when it is too long
-    // or holds a character that cannot be stored.
-    bool to866(QByteArrayView name, char *out) const
+    enum class Name { Stored, Refused, NotText };
+
+    // The name in code page 866 into `out` (kNameWidth bytes, padded). Refused when it is too
+    // long or holds a character that cannot be stored; NotText when it is no valid UTF-8 (only
+    // for a text read as UTF-8 before the whole file has been checked).
+    Name to866(QByteArrayView name, char *out) const
     {
         std::fill(out, out + kNameWidth, ' ');
         if (!m_utf8)
-            return m_1251.convert(name, out);
+            return m_1251.convert(name, out) ? Name::Stored : Name::Refused;
         const char *const stored866 = dbf::Cp866::instance().storedByteTable();
         const auto *bytes = reinterpret_cast<const quint8 *>(name.data());
         const qsizetype size = name.size();
@@ -300,26 +303,49 @@ public:
         int chars = 0;
         for (qsizetype i = 0; i < size; ++chars) {
             if (chars == kNameWidth)
-                return false;
+                return name.sliced(i).isValidUtf8() ? Name::Refused : Name::NotText;
             // One byte or two, told apart without a branch: names mix Cyrillic letters with
             // blanks and digits too freely for a branch to be guessed.
             const unsigned lead = bytes[i];
             const unsigned next = i + 1 < size ? bytes[i + 1] : 0;
-            const bool two = lead >= 0xC0 && lead < 0xE0;
+            const bool two = lead >= 0xC2 && lead <= 0xDF && (next & 0xC0) == 0x80;
             unsigned c = two ? ((lead & 0x1F) << 6) | (next & 0x3F) : lead;
             qsizetype length = two ? 2 : 1;
-            if (lead >= 0x80 && !two) { // three bytes ("№", the box drawing) or four (never)
-                if (lead >= 0xF0 || i + 2 >= size)
-                    return false;
-                c = ((lead & 0x0F) << 12) | ((next & 0x3F) << 6) | (bytes[i + 2] & 0x3F);
-                length = 3;
+            if (lead >= 0x80 && !two) { // three bytes ("№", the box drawing), four, or no text
+                length = sequenceLength(bytes + i, size - i);
+                if (length == 0)
+                    return Name::NotText;
+                if (length == 4)
+                    bad = 1; // beyond the 16-bit characters: never in code page 866
+                c = length == 3
+                        ? ((lead & 0x0F) << 12) | ((next & 0x3F) << 6) | (bytes[i + 2] & 0x3F)
+                        : 0;
             }
             const char stored = stored866[c];
             bad |= unsigned(stored == '\0');
             out[chars] = stored;
             i += length;
         }
-        return bad == 0;
+        return bad == 0 ? Name::Stored : Name::Refused;
+    }
+
+    // The length of the UTF-8 sequence of three or four bytes at `b`; 0 when it is none.
+    static qsizetype sequenceLength(const quint8 *b, qsizetype available)
+    {
+        auto continuation = [](quint8 c) { return (c & 0xC0) == 0x80; };
+        if (b[0] >= 0xE0 && b[0] <= 0xEF && available >= 3) {
+            const bool second = b[0] == 0xE0   ? b[1] >= 0xA0 && b[1] <= 0xBF
+                                : b[0] == 0xED ? b[1] >= 0x80 && b[1] <= 0x9F
+                                               : continuation(b[1]);
+            return second && continuation(b[2]) ? 3 : 0;
+        }
+        if (b[0] >= 0xF0 && b[0] <= 0xF4 && available >= 4) {
+            const bool second = b[0] == 0xF0   ? b[1] >= 0x90 && b[1] <= 0xBF
+                                : b[0] == 0xF4 ? b[1] >= 0x80 && b[1] <= 0x8F
+                                               : continuation(b[1]);
+            return second && continuation(b[2]) && continuation(b[3]) ? 4 : 0;
+        }
+        return 0;
     }
 
 private:
@@ -409,12 +435,14 @@ public:
     {
     }
 
-    void reserve(qsizetype rows) { m_out.reserve(rows); }
+    void reserve(qsizetype rows, qsizetype nameBytes) { m_out.reserve(rows, nameBytes); }
 
     void add(const RowCells &row)
     {
-        if (m_rows++ == 0 && m_header)
+        if (m_rows++ == 0 && m_header) {
+            m_notText = m_notText || !row.text[0].isValidUtf8() || !row.text[1].isValidUtf8();
             return;
+        }
         std::optional<int> place;
         QByteArrayView name;
         if (m_number < 0) {
@@ -426,10 +454,22 @@ public:
             place = row.number[size_t(m_number)];
         }
         char stored[kNameWidth];
-        if (!m_text.to866(name, stored) && !m_refused)
-            m_refused = {m_out.size(), m_text.decode(name)};
+        switch (m_text.to866(name, stored)) {
+        case CsvText::Name::Stored:
+            break;
+        case CsvText::Name::Refused:
+            if (!m_refused)
+                m_refused = {m_out.size(), m_text.decode(name)};
+            break;
+        case CsvText::Name::NotText:
+            m_notText = true;
+            break;
+        }
         m_out.append(QByteArrayView(stored, kNameWidth), place);
     }
+
+    // False when a name turned out to be no UTF-8 text.
+    bool wasText() const { return !m_notText; }
 
     Participants take()
     {
@@ -444,6 +484,7 @@ private:
     bool m_header;
     int m_largest;
     qsizetype m_rows = 0;
+    bool m_notText = false;
     Participants m_out;
     std::optional<std::pair<qsizetype, QString>> m_refused;
 };
@@ -481,29 +522,27 @@ Shape shapeOf(QByteArrayView bytes, char delimiter)
 
 // ---- the participants ----------------------------------------------------------------------
 
-void Participants::reserve(qsizetype count)
+void Participants::reserve(qsizetype count, qsizetype nameBytes)
 {
-    m_names.reserve(size_t(count * kNameWidth));
+    m_names.reserve(size_t(nameBytes));
+    m_ends.reserve(size_t(count));
     m_places.reserve(size_t(count));
-}
-
-char *Participants::grow(qsizetype count)
-{
-    const size_t at = m_names.size();
-    m_names.resize(at + size_t(count * kNameWidth), ' ');
-    m_places.resize(m_places.size() + size_t(count), kNoPlace);
-    return m_names.data() + at;
 }
 
 void Participants::append(QByteArrayView storedName, std::optional<int> place)
 {
-    std::copy_n(storedName.data(), std::min<qsizetype>(storedName.size(), kNameWidth), grow(1));
-    m_places.back() = place ? qint32(*place) : kNoPlace;
+    qsizetype size = std::min<qsizetype>(storedName.size(), kNameWidth);
+    while (size > 0 && storedName[size - 1] == ' ')
+        --size;
+    m_names.insert(m_names.end(), storedName.data(), storedName.data() + size);
+    m_ends.push_back(quint32(m_names.size()));
+    m_places.push_back(place ? qint32(*place) : kNoPlace);
 }
 
 QString Participants::name(qsizetype i) const
 {
-    return dbf::Cp866::instance().decodeField(m_names.data() + i * kNameWidth, kNameWidth);
+    const QByteArrayView stored = storedName(i);
+    return dbf::Cp866::instance().decodeField(stored.data(), int(stored.size()));
 }
 
 std::optional<int> Participants::place(qsizetype i) const
@@ -516,7 +555,11 @@ std::optional<int> Participants::place(qsizetype i) const
 
 Participants ListFile::readTable(const QString &path)
 {
-    const dbf::TableSnapshot table = dbf::TableSnapshot::read(path);
+    return readTable(dbf::TableSnapshot::read(path), path);
+}
+
+Participants ListFile::readTable(const dbf::TableSnapshot &table, const QString &path)
+{
     const int fio = table.fieldIndex(QStringLiteral("FIO"));
     if (fio < 0)
         throw Error(QStringLiteral("В файле %1 нет поля FIO").arg(path));
@@ -532,25 +575,25 @@ Participants ListFile::readTable(const QString &path)
     // Names of a table in code page 866 are checked and copied as they stand; others go through
     // a table of bytes. Nothing is decoded but to say why a name cannot be taken.
     Participants out;
-    char *name = out.grow(table.rowCount());
-    for (int r = 0; r < table.rowCount(); ++r, name += kNameWidth) {
+    out.reserve(table.rowCount(), qsizetype(table.rowCount()) * kNameWidth);
+    char converted[kNameWidth];
+    for (int r = 0; r < table.rowCount(); ++r) {
         const char *field = table.record(r) + fioOffset;
         qsizetype size = fioWidth;
         while (size > 0 && (field[size - 1] == ' ' || field[size - 1] == '\0'))
             --size;
         const QByteArrayView stored(field, size);
         const bool fits =
-            cp866 ? size <= kNameWidth && cp.storableBytes(stored) : map.convert(stored, name);
+            cp866 ? size <= kNameWidth && cp.storableBytes(stored) : map.convert(stored, converted);
         if (!fits)
             refuseName(r, table.text(r, fio));
-        if (cp866)
-            std::copy_n(field, size, name);
-        if (place < 0)
-            out.m_places[size_t(r)] = 0;
-        else if (const auto number = table.number(r, place))
-            out.m_places[size_t(r)] = *number;
-        else if (!table.isBlank(r, place))
-            out.m_places[size_t(r)] = 0; // not a number: read as 0
+        std::optional<int> number = 0;
+        if (place >= 0) {
+            number = table.number(r, place);
+            if (!number && !table.isBlank(r, place))
+                number = 0; // not a number: read as 0
+        }
+        out.append(cp866 ? stored : QByteArrayView(converted, size), number);
     }
     return out;
 }
@@ -574,21 +617,20 @@ Participants ListFile::parseCsv(QByteArrayView input, int largestNumber)
     const bool marked = bytes.startsWith(bom);
     if (marked)
         bytes = bytes.sliced(bom.size());
-    const bool utf8 = bytes.isValidUtf8();
-    if (marked && !utf8)
-        throw Error(QStringLiteral("файл помечен как UTF-8, но содержит неверные байты"));
-    const CsvText text(utf8);
-
     // Numbers and names split by ";", as Russian spreadsheets write them and so do we: the list
-    // is built as the rows go by, on the guess that the numbers come first; the shape found on
-    // the way says whether the guess held.
+    // is built as the rows go by, on the guess that the numbers come first and the text is
+    // UTF-8; the shape found on the way says whether the guess held. The guess checks every
+    // byte that is not ASCII, so when it holds the file is UTF-8 text.
+    const CsvText guessedText(true);
     Shape semicolon;
     std::optional<ListBuilder> guess;
-    const qsizetype lines = std::count(bytes.begin(), bytes.end(), '\n') + 1;
+    qsizetype lines = 1;
+    for (const char c : bytes)
+        lines += c == '\n';
     eachRow(bytes, ';', [&](const RowCells &row) {
         if (semicolon.rows == 0) {
-            guess.emplace(text, 0, !row.numberOrBlank[0]);
-            guess->reserve(lines);
+            guess.emplace(guessedText, 0, !row.numberOrBlank[0]);
+            guess->reserve(lines, bytes.size());
         }
         semicolon.add(row);
         if (guess && (semicolon.wider || !semicolon.numbersBelow[0]))
@@ -596,12 +638,16 @@ Participants ListFile::parseCsv(QByteArrayView input, int largestNumber)
         if (guess)
             guess->add(row);
     });
-    if (semicolon.rows == 0)
-        return Participants();
     const int semicolonNumber = semicolon.numberColumn();
-    if (semicolonNumber == 0 && guess)
+    if (semicolonNumber == 0 && guess && guess->wasText())
         return guess->take();
     guess.reset();
+    const bool utf8 = bytes.isValidUtf8();
+    if (marked && !utf8)
+        throw Error(QStringLiteral("файл помечен как UTF-8, но содержит неверные байты"));
+    if (semicolon.rows == 0)
+        return Participants();
+    const CsvText text(utf8);
     if (semicolonNumber >= 0)
         return build(bytes, ';', text, semicolonNumber, semicolon.headed(semicolonNumber));
 
@@ -649,9 +695,7 @@ QByteArray ListFile::csvBytes(const Participants &participants)
         if (const auto place = participants.place(i))
             at = std::to_chars(at, at + 12, *place).ptr;
         *at++ = ';';
-        QByteArrayView name = participants.storedName(i);
-        while (!name.isEmpty() && name.back() == ' ')
-            name.chop(1);
+        const QByteArrayView name = participants.storedName(i);
         // A name with a separator, a quote, a blank at its start or a control character (which
         // only a file from elsewhere can hold) is quoted; trailing blanks are never stored.
         const bool quote = name.contains(';') || name.contains('"') || name.startsWith(' ') ||

@@ -7,6 +7,10 @@
 #include <optional>
 #include <vector>
 
+namespace lotdraw::dbf {
+class TableSnapshot;
+}
+
 namespace lotdraw::list {
 
 // The longest name the list holds.
@@ -20,24 +24,25 @@ struct Participant {
     bool operator==(const Participant &) const = default;
 };
 
-// The participants of a list file as the list table stores them: each name in code page 866,
-// padded with blanks to the width of the name field, and each number or none. About as large as
-// the records they become, whatever the file they came from.
+// The participants of a list file as the list table stores them: each name in code page 866
+// without the blanks that pad it, and each number or none. Smaller than the records they become,
+// whatever the file they came from.
 class Participants {
 public:
     qsizetype size() const { return qsizetype(m_places.size()); }
     bool isEmpty() const { return m_places.empty(); }
-    void reserve(qsizetype count);
+    // Room for `count` participants whose names take `nameBytes` in all, at most.
+    void reserve(qsizetype count, qsizetype nameBytes);
     // A name of at most kNameWidth bytes of code page 866 that a table can store (the readers
-    // check this before they append).
+    // check this before they append); blanks at its end are dropped.
     void append(QByteArrayView storedName, std::optional<int> place);
 
-    // The name as the table stores it: kNameWidth bytes of code page 866.
+    // The name as the table stores it, in code page 866, without its padding.
     QByteArrayView storedName(qsizetype i) const
     {
-        return QByteArrayView(m_names.data() + i * kNameWidth, kNameWidth);
+        const quint32 start = i == 0 ? 0 : m_ends[size_t(i - 1)];
+        return QByteArrayView(m_names.data() + start, m_ends[size_t(i)] - start);
     }
-    // The name without the blanks that pad it.
     QString name(qsizetype i) const;
     std::optional<int> place(qsizetype i) const;
     Participant at(qsizetype i) const { return {name(i), place(i)}; }
@@ -45,12 +50,8 @@ public:
     bool operator==(const Participants &) const = default;
 
 private:
-    friend class ListFile;
-    // Room for `count` more participants, blank and without numbers; where the first one's name
-    // goes. The readers fill it in.
-    char *grow(qsizetype count);
-
-    std::vector<char> m_names;
+    std::vector<char> m_names;    // one after another
+    std::vector<quint32> m_ends;  // where each name ends among them
     std::vector<qint32> m_places; // kNoPlace for none
 };
 
@@ -64,6 +65,8 @@ public:
     // decoded by the file's own language byte; records marked deleted are left out. Names of a
     // file in code page 866 are taken over byte for byte, once checked.
     static Participants readTable(const QString &path);
+    // The same of a table already read; `path` names it in messages.
+    static Participants readTable(const dbf::TableSnapshot &table, const QString &path);
 
     // A CSV file: ";", "," or tab between fields, quoted fields, UTF-8 with or without a
     // byte-order mark or code page 1251, an optional header row, and one column (names, numbered

@@ -455,6 +455,42 @@ TEST_F(ListFileTest, SavingOverTheListItselfOrWithTheListClosedSaysSo)
     EXPECT_FALSE(QFile::exists(currentDir.filePath("closed.dbf")));
 }
 
+// A table of the list's own fields is copied record for record, another one goes through the
+// names one by one: both read the same participants out of the same values.
+TEST_F(ListFileTest, ATableOfTheListsOwnKindLoadsAsAnyOther)
+{
+    QStringEncoder enc("IBM866");
+    auto name = [&](const QString &text, char pad) {
+        QByteArray b = enc.encode(text);
+        return b + QByteArray(35 - b.size(), pad);
+    };
+    const std::vector<std::pair<QByteArray, QByteArray>> records = {
+        {name("Нулями добит", '\0'), "  12"}, {name("Слева", ' '), "12  "},
+        {name("Не число", ' '), "abc "},      {name("Без номера", ' '), "    "},
+        {name("  Отступ", ' '), "  -3"},      {name("Ёлкин №5", ' '), "0007"},
+    };
+    dbftest::Table own;
+    dbftest::Table other;
+    other.fields = {{"FIO", 'C', 35, 0}, {"NOTE", 'C', 3, 0}, {"PLACE", 'N', 4, 0}};
+    for (const auto &[fio, place] : records) {
+        own.records.push_back(fio + place);
+        other.records.push_back(fio + "abc" + place);
+    }
+    writeAll(currentDir.filePath("own.dbf"), own.bytes());
+    writeAll(currentDir.filePath("other.dbf"), other.bytes());
+    open();
+    load(currentDir.filePath("own.dbf"));
+    const QStringList copied = listFileRows();
+    load(currentDir.filePath("other.dbf"));
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
+    EXPECT_EQ(copied, listFileRows());
+    EXPECT_EQ(copied, (QStringList{"Нулями добит|12", "Слева|12", "Не число|0", "Без номера|",
+                                   "  Отступ|-3", "Ёлкин №5|7"}));
+    // No NUL of the padding reaches the list's records.
+    load(currentDir.filePath("own.dbf"));
+    EXPECT_FALSE(readAll(listPath()).mid(32 + 64 + 1).contains('\0'));
+}
+
 // The store's own tables cannot be saved over or loaded from, under any name: the sheet, the
 // list, a hard link, a symbolic link, another spelling of the path.
 TEST_F(ListFileTest, AFileTheStoreHoldsOpenIsRefusedUnderAnyName)
@@ -614,6 +650,9 @@ INSTANTIATE_TEST_SUITE_P(
         CsvCase{"HeaderOnly", QStringLiteral("№;ФИО\r\n").toUtf8(), {}},
         CsvCase{"Empty", QByteArray(), {}},
         CsvCase{"NamesThatAreNumbers", "1;2\n2;10\n", {"2|1", "10|2"}},
+        CsvCase{"NumbersAndNamesIn1251",
+                cp1251(QStringLiteral("№;ФИО\n1;Иванов\n2;Ёлкин №2\n")),
+                {"Иванов|1", "Ёлкин №2|2"}},
         CsvCase{"CharactersOfThreeBytesInUtf8",
                 QStringLiteral("1;Ёлкин №5 ─ √\n").toUtf8(),
                 {"Ёлкин №5 ─ √|1"}}),
