@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "common/file.h"
 #include "dbf/dbf_table.h"
+#include "dbf/table_snapshot.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         t.append();
         t.setFieldText(QStringLiteral("FIO"), QStringLiteral("y"));
         t.post();
+        // Loaded back into itself, as loading a list of the list's own kind copies records.
+        const auto snapshot = lotdraw::dbf::TableSnapshot::read(path);
+        if (snapshot.isCp866() && t.holdsRecordsOf(snapshot.header()))
+            t.replaceRecords(snapshot);
         const int records = t.recordCount();
         const int marked = t.markedCount();
         t.close();
