@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "common/file.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -20,6 +22,26 @@ QString dataPath(const QString &relative)
 QString shippedPath(const QString &relative)
 {
     return QDir(QStringLiteral(LOTDRAW_SHIPPED_DATA_DIR)).filePath(relative);
+}
+
+ReadBudget::ReadBudget(qint64 bytes)
+{
+    lotdraw::files::faults::failReadsAfter(bytes);
+}
+
+ReadBudget::~ReadBudget()
+{
+    lotdraw::files::faults::failReadsAfter(-1);
+}
+
+WriteBudget::WriteBudget(qint64 bytes)
+{
+    lotdraw::files::faults::failWritesAfter(bytes);
+}
+
+WriteBudget::~WriteBudget()
+{
+    lotdraw::files::faults::failWritesAfter(-1);
 }
 
 QByteArray readAll(const QString &path)

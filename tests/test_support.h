@@ -3,6 +3,13 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <ostream>
+
+// GoogleTest prints QString values as text.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 // Small helpers shared by the test programs.
 namespace testsupport {
@@ -14,6 +21,23 @@ QString shippedPath(const QString &relative);
 
 QByteArray readAll(const QString &path);
 void writeAll(const QString &path, const QByteArray &bytes);
+
+// While one lives, the program's reads come back short (or its writes fail as on a full disk)
+// once `bytes` more bytes have gone through the file boundary.
+class ReadBudget {
+public:
+    explicit ReadBudget(qint64 bytes);
+    ~ReadBudget();
+    ReadBudget(const ReadBudget &) = delete;
+    ReadBudget &operator=(const ReadBudget &) = delete;
+};
+class WriteBudget {
+public:
+    explicit WriteBudget(qint64 bytes);
+    ~WriteBudget();
+    WriteBudget(const WriteBudget &) = delete;
+    WriteBudget &operator=(const WriteBudget &) = delete;
+};
 
 // True when a program of that name is on PATH.
 bool haveProgram(const QString &name);

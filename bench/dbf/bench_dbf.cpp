@@ -1,5 +1,6 @@
-// The table engine on a list of 100,000 participants. Run through compare.py, which measures cp
-// and python3-dbf on the same file in the same run and prints the ratios.
+// The table engine on a list of 100,000 participants. Run through compare.py, which takes the
+// durable floor of a rewrite (BM_DurableFloor: read the file, write a new one, fsync, rename, in
+// this same process and run) and python3-dbf on the same file, and prints the ratios.
 //
 //   bench_dbf --make-table <path> <records>   writes a list file of that many records
 //   bench_dbf --table <path> [benchmark flags] runs the benchmarks on copies of it
@@ -7,6 +8,7 @@
 #include "dbf/dbf_io.h"
 #include "dbf/dbf_table.h"
 #include "dbf/table_snapshot.h"
+#include "durable_floor.h"
 #include "sample_list.h"
 
 #include <QCoreApplication>
@@ -55,6 +57,15 @@ long heapBytes()
     return long(info.uordblks + info.hblkhd);
 }
 
+void BM_DurableFloor(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = freshCopy(dir);
+    for (auto _ : state)
+        durableRewrite(path, dir.filePath("floor.dbf"));
+}
+
+// The first open of a file: the header, and a look at every record for those marked deleted.
 void BM_Open(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -73,6 +84,19 @@ void BM_Open(benchmark::State &state)
     for (int r = 0; r < t->rowCount(); ++r)
         benchmark::DoNotOptimize(t->rowText(r, 0));
     state.counters["memory_per_file_size"] = double(heapBytes() - before) / fileSize;
+}
+
+// Closing and opening the same table again, as every store cycle does: the file is the one it
+// closed and unchanged, so only its header is read.
+void BM_Reopen(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    auto t = openTable(freshCopy(dir));
+    for (auto _ : state) {
+        t->close();
+        t->open();
+        benchmark::DoNotOptimize(t->recordCount());
+    }
 }
 
 void BM_AppendOne(benchmark::State &state)
@@ -130,7 +154,9 @@ void BM_ReadAll(benchmark::State &state)
     }
 }
 
+BENCHMARK(BM_DurableFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reopen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendOne)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeletePackRenumber)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Copy)->Unit(benchmark::kMillisecond);

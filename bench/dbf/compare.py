@@ -1,10 +1,12 @@
 #!/usr/bin/python3
-"""Table engine against cp and python3-dbf on a list of 100,000 participants, in one run.
+"""Table engine against the durable floor and python3-dbf on a list of 100,000 participants.
 
     bench/dbf/compare.py <build-dir> [--no-python]   (bench_dbf from <build-dir>/bench/)
 
-Prints each operation's time for lotdraw, cp of the same file and python3-dbf doing the same
-work, with the ratios, and the memory an open table costs against its file size.
+Prints each operation's time for lotdraw, its ratio to the durable floor of a rewrite of the same
+file (read it, write a new file, fsync, rename: BM_DurableFloor, measured by bench_dbf in the same
+process and run as the operations), python3-dbf doing the same work, and the memory an open table
+costs against its file size. The cache is warm throughout.
 """
 import json
 import os
@@ -98,8 +100,7 @@ def main():
                              check=True, capture_output=True, text=True).stdout
         ours = {b["name"]: b for b in json.loads(out)["benchmarks"]}
 
-        target = os.path.join(work, "cp.dbf")
-        cp = median_time(lambda: subprocess.run(["cp", table, target], check=True), 20)
+        floor = ours["BM_DurableFloor"]["real_time"]
 
         py = {}
         if "--no-python" not in sys.argv:
@@ -108,13 +109,17 @@ def main():
             except ImportError:
                 pass
 
-        print(f"table: {RECORDS} records, {size} bytes; cp of it: {cp:.2f} ms")
-        print(f"{'operation':24} {'lotdraw ms':>11} {'x cp':>7} {'python3-dbf ms':>15} {'dbf/ours':>9}")
-        for name in ["BM_Open", "BM_AppendOne", "BM_DeletePackRenumber", "BM_Copy", "BM_ReadAll"]:
+        print(f"table: {RECORDS} records, {size} bytes; its durable floor (read, write a new "
+              f"file, fsync, rename, in the same run): {floor:.2f} ms")
+        print("The cache is warm: each file was read just before it is measured.")
+        print(f"{'operation':24} {'lotdraw ms':>11} {'x floor':>8} {'python3-dbf ms':>15} "
+              f"{'dbf/ours':>9}")
+        for name in ["BM_Open", "BM_Reopen", "BM_AppendOne", "BM_DeletePackRenumber", "BM_Copy",
+                     "BM_ReadAll"]:
             ms = ours[name]["real_time"]
             pyms = py.get(name)
             pycol = f"{pyms:15.1f} {pyms / ms:9.1f}" if pyms else f"{'-':>15} {'-':>9}"
-            print(f"{name[3:]:24} {ms:11.3f} {ms / cp:7.2f} {pycol}")
+            print(f"{name[3:]:24} {ms:11.3f} {ms / floor:8.2f} {pycol}")
         print(f"memory of an open table / file size: {ours['BM_Open']['memory_per_file_size']:.2f}")
     finally:
         shutil.rmtree(work)

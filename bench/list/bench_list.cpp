@@ -1,13 +1,14 @@
-// The list commands on a list of 100,000 participants, each against cp of the same file in the
-// same run: deleting one participant (the pack and renumbering of AT2AfterDelete), saving and
-// loading, as a table and as CSV. Prints the ratios at the end.
+// The list commands on a list of 100,000 participants, each against the durable floor of the
+// same file (read it, write it to a new file, fsync, rename) measured in the same process and
+// run: deleting one participant (the pack and renumbering of AT2AfterDelete), saving and loading,
+// as a table and as CSV. Prints the ratios and each command's peak memory at the end.
 //
 // The list's PLACE is four digits wide, so numbering stops at 9999: the list is made with the
-// numbers 1..9999 and blanks after them, and each deletion ends with the table's
-// "Translate error. Value out of bounds" once the whole file has been rewritten and renumbered as
-// far as the field allows, which is the work being measured.
+// numbers 1..9999 and blanks after them, and each deletion renumbers as far as the field allows
+// (the first one says so once), which is the work being measured.
 #include "common/error.h"
 #include "dbf/dbf_io.h"
+#include "durable_floor.h"
 #include "list/list_commands.h"
 #include "ratio_reporter.h"
 #include "sample_list.h"
@@ -16,12 +17,12 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <map>
+#include <cstring>
 #include <memory>
 
 using namespace lotdraw;
@@ -33,10 +34,12 @@ constexpr int kParticipants = 100000;
 class BenchUi : public store::Ui {
 public:
     QString answer;
-    int messages = 0;
+    bool failed = false;
     void showMessage(const QString &text) override
     {
-        ++messages;
+        // A list past the number field's reach is told so; anything else is a failure.
+        if (!text.startsWith(QStringLiteral("Номер участника")))
+            failed = true;
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
     }
     bool askQuestion(const QString &text) override
@@ -61,98 +64,116 @@ struct World {
 
 World *g_world = nullptr;
 
-void makeList(const QString &path)
+void floorOf(benchmark::State &state, const QString &name)
 {
-    writeSampleList(path, kParticipants);
+    const QString source = g_world->path(name);
+    const QString target = g_world->path("floor-target");
+    for (auto _ : state)
+        durableRewrite(source, target);
 }
 
-void copyWithCp(benchmark::State &state, const QString &source)
+void BM_FloorList(benchmark::State &state)
 {
-    const QString target = g_world->path("cp-target");
-    for (auto _ : state) {
-        if (QProcess::execute("cp", {source, target}) != 0)
-            state.SkipWithError("cp failed");
+    floorOf(state, "name.dbf");
+}
+
+void BM_FloorCsv(benchmark::State &state)
+{
+    floorOf(state, "saved.csv");
+}
+
+void deleteOne()
+{
+    dbf::DbfTable &list = g_world->store.AT2;
+    list.go(list.recordCount() / 2);
+    try {
+        list.deleteRecord(); // AT2AfterDelete packs and renumbers
+    } catch (const Error &) {
+        // Said once: numbers past 9999 do not fit the field; see the top of this file.
     }
-}
-
-void BM_CpList(benchmark::State &state)
-{
-    copyWithCp(state, g_world->path("name.dbf"));
-}
-
-void BM_CpCsv(benchmark::State &state)
-{
-    copyWithCp(state, g_world->path("saved.csv"));
 }
 
 void BM_DeleteOne(benchmark::State &state)
 {
-    dbf::DbfTable &list = g_world->store.AT2;
-    for (auto _ : state) {
-        list.go(list.recordCount() / 2);
-        try {
-            list.deleteRecord(); // AT2AfterDelete packs and renumbers
-        } catch (const Error &) {
-            // Numbers past 9999 do not fit the field; see the top of this file.
-        }
-    }
-    state.counters["participants"] = list.recordCount();
+    for (auto _ : state)
+        deleteOne();
+    state.counters["participants"] = g_world->store.AT2.recordCount();
 }
 
-void save(benchmark::State &state, const QString &name)
+void save(const QString &name)
 {
     World &w = *g_world;
     w.ui.answer = w.path(name);
-    for (auto _ : state)
-        list::ToolButton15Click(w.store, w.ui);
-    if (w.ui.messages > 0)
-        state.SkipWithError("the save failed");
+    list::ToolButton15Click(w.store, w.ui);
 }
 
-void load(benchmark::State &state, const QString &name)
+void load(const QString &name)
 {
     World &w = *g_world;
     w.ui.answer = w.path(name);
+    list::ToolButton16Click(w.store, w.ui);
+}
+
+void measure(benchmark::State &state, void (*command)(const QString &), const QString &name)
+{
     for (auto _ : state)
-        list::ToolButton16Click(w.store, w.ui);
-    if (w.ui.messages > 0 || w.store.AT2.recordCount() < kParticipants - 1000)
-        state.SkipWithError("the load failed");
+        command(name);
+    if (g_world->ui.failed || g_world->store.AT2.recordCount() < kParticipants - 1000)
+        state.SkipWithError("the command failed");
 }
 
 void BM_Save(benchmark::State &state)
 {
-    save(state, "saved.dbf");
+    measure(state, save, "saved.dbf");
 }
 void BM_Load(benchmark::State &state)
 {
-    load(state, "saved.dbf");
+    measure(state, load, "saved.dbf");
 }
 void BM_SaveCsv(benchmark::State &state)
 {
-    save(state, "saved.csv");
+    measure(state, save, "saved.csv");
 }
 void BM_LoadCsv(benchmark::State &state)
 {
-    load(state, "saved.csv");
+    measure(state, load, "saved.csv");
 }
 
-// Registered in this order: the CSV copy needs the CSV saved first.
-BENCHMARK(BM_CpList)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Registered in this order: the CSV floor needs the CSV saved first.
+BENCHMARK(BM_FloorList)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DeleteOne)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CpCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FloorCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void printRatio(const RatioReporter &r, const char *what, const char *ours, const char *cp)
+// Each benchmark is run a few times (see main) and its median kept: the floor's flush to the disk
+// varies from one run to the next.
+class MedianReporter : public RatioReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        RatioReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (!run.error_occurred && run.run_type == Run::RT_Aggregate &&
+                run.aggregate_name == "median")
+                times[run.run_name.str()] = run.GetAdjustedRealTime();
+        }
+    }
+};
+
+void printRatio(const RatioReporter &r, const char *what, const char *ours, const char *floor,
+                double goal, long peak, qint64 fileSize)
 {
-    const auto a = r.times.find(std::string(ours) + "/real_time");
-    const auto b = r.times.find(std::string(cp) + "/real_time");
-    if (a == r.times.end() || b == r.times.end() || b->second <= 0)
+    const double a = r.time(std::string(ours) + "/real_time");
+    const double b = r.time(std::string(floor) + "/real_time");
+    if (a <= 0 || b <= 0)
         return;
-    std::printf("%-34s %8.2f ms  cp %6.2f ms  ratio %5.2f\n", what, a->second, b->second,
-                a->second / b->second);
+    const QByteArray goalText =
+        goal > 0 ? QByteArray("goal ") + QByteArray::number(goal, 'f', 1) : QByteArray("no goal");
+    std::printf("%-32s %8.2f ms  floor %6.2f ms  ratio %5.2f (%s)  peak memory %5.2f x file\n",
+                what, a, b, a / b, goalText.constData(), double(peak) / double(fileSize));
 }
 
 } // namespace
@@ -162,12 +183,22 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // Five runs of each, their medians reported, unless the command line says otherwise.
+    std::vector<char *> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=5";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    if (std::none_of(args.begin(), args.end(),
+                     [](const char *a) { return std::strstr(a, "--benchmark_repetitions"); })) {
+        args.push_back(repetitions);
+        args.push_back(aggregates);
+    }
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
 
     auto world = std::make_unique<World>();
     g_world = world.get();
     QDir::setCurrent(world->dir.path()); // the header text is written here
-    makeList(world->path("name.dbf"));
+    writeSampleList(world->path("name.dbf"), kParticipants);
     dbf::createTableFile(world->path("sort.dbf"),
                          {{"FIO", 'C', 35, 0, 0}, {"PLACE", 'N', 4, 0, 0}});
     world->store.setExecutableDirForTesting(world->dir.path());
@@ -176,15 +207,32 @@ int main(int argc, char **argv)
     if (!world->store.AT2.active())
         return 1;
 
-    RatioReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%d participants, list file %lld bytes; each against cp of the same file:\n",
-                kParticipants, QFile(world->path("saved.dbf")).size());
-    printRatio(reporter, "delete one (pack and renumber)", "BM_DeleteOne", "BM_CpList");
-    printRatio(reporter, "save as a table", "BM_Save", "BM_CpList");
-    printRatio(reporter, "load a table", "BM_Load", "BM_CpList");
-    printRatio(reporter, "save as CSV", "BM_SaveCsv", "BM_CpCsv");
-    printRatio(reporter, "load CSV", "BM_LoadCsv", "BM_CpCsv");
+
+    // Each command once more, for the peak of its memory above what the program held before.
+    const qint64 tableSize = QFile(world->path("saved.dbf")).size();
+    const qint64 csvSize = QFile(world->path("saved.csv")).size();
+    const long floorPeak = peakMemoryAbove(
+        [&] { durableRewrite(world->path("name.dbf"), world->path("floor-target")); });
+    const long deletePeak = peakMemoryAbove(deleteOne);
+    const long savePeak = peakMemoryAbove([] { save("saved.dbf"); });
+    const long loadPeak = peakMemoryAbove([] { load("saved.dbf"); });
+    const long saveCsvPeak = peakMemoryAbove([] { save("saved.csv"); });
+    const long loadCsvPeak = peakMemoryAbove([] { load("saved.csv"); });
+
+    std::printf("\n%d participants, list file %lld bytes, CSV %lld bytes. Each command against the "
+                "durable floor of its file (read, write a new file, fsync, rename) in this run.\n"
+                "%s\n",
+                kParticipants, tableSize, csvSize, warmCacheNote());
+    std::printf("the floor itself: peak memory %.2f x file\n",
+                double(floorPeak) / double(tableSize));
+    printRatio(reporter, "delete one (pack and renumber)", "BM_DeleteOne", "BM_FloorList", 1.5,
+               deletePeak, tableSize);
+    printRatio(reporter, "save as a table", "BM_Save", "BM_FloorList", 1.5, savePeak, tableSize);
+    printRatio(reporter, "load a table", "BM_Load", "BM_FloorList", 2.0, loadPeak, tableSize);
+    printRatio(reporter, "save as CSV", "BM_SaveCsv", "BM_FloorCsv", 0, saveCsvPeak, csvSize);
+    printRatio(reporter, "load CSV", "BM_LoadCsv", "BM_FloorCsv", 3.0, loadCsvPeak, csvSize);
     store::CloseStore(world->store, world->ui);
     benchmark::Shutdown();
     return 0;

@@ -8,13 +8,18 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using lotdraw::list::ListFile;
+    using lotdraw::list::Participants;
     try {
-        auto participants =
-            ListFile::parseCsv(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+        const Participants read = ListFile::parseCsv(
+            QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
         // Whatever was taken survives its own CSV, but for rows of neither name nor number, which
         // a spreadsheet's blank lines also give and the reader leaves out.
-        std::erase_if(participants, [](const auto &p) { return p.fio.isEmpty() && !p.place; });
-        if (ListFile::parseCsv(ListFile::csvBytes(participants)) != participants)
+        Participants kept;
+        for (qsizetype i = 0; i < read.size(); ++i) {
+            if (!read.name(i).isEmpty() || read.place(i))
+                kept.append(read.storedName(i), read.place(i));
+        }
+        if (ListFile::parseCsv(ListFile::csvBytes(kept)) != kept)
             __builtin_trap();
     } catch (const lotdraw::Error &) {
     }

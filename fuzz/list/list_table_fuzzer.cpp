@@ -1,22 +1,17 @@
-// Reads arbitrary bytes as a list table of any structure, as loading a list does.
+// Reads arbitrary bytes as a list table of any structure, as loading a list does. The file lives
+// in memory: nothing touches the disk.
 #include "common/error.h"
+#include "common/file.h"
 #include "list/list_file.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("save.dbf"));
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        f.write(reinterpret_cast<const char *>(data), qint64(size));
-    }
+    const QString path = QStringLiteral("/fuzz/save.dbf");
+    lotdraw::files::MemoryDisk disk;
+    disk.put(path, QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
     try {
         (void)lotdraw::list::ListFile::readTable(path);
     } catch (const lotdraw::Error &) {

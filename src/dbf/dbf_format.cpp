@@ -27,7 +27,9 @@ bool knownVersion(quint8 version)
 {
     switch (version) {
     case 0x03: // dBASE III PLUS
+    case 0x04: // dBASE IV
     case 0x83: // dBASE III PLUS with memo
+    case 0x8B: // dBASE IV with memo (the bound fields are never memo fields)
     case 0xF5: // FoxPro with memo
     case 0x30: // Visual FoxPro
     case 0x31: // Visual FoxPro with autoincrement
@@ -141,8 +143,8 @@ TableHeader parseHeader(const QByteArray &bytes, qint64 fileSize)
     TableHeader h;
     h.version = quint8(bytes[0]);
     if (!knownVersion(h.version))
-        corrupt(
-            QStringLiteral("неизвестная версия файла 0x%1")
+        throw Error(
+            QStringLiteral("Не поддерживается версия файла 0x%1")
                 .arg(QString::number(h.version, 16).rightJustified(2, QLatin1Char('0')).toUpper()));
     h.recordCount = u32(bytes, 4);
     h.headerLength = u16(bytes, 8);
@@ -261,7 +263,7 @@ QString ByteDecoder::decode(const char *bytes, int size) const
     return out;
 }
 
-Cp866::Cp866() : m_decoder("IBM866"), m_held(65536, 0), m_byte(65536, '?')
+Cp866::Cp866() : m_decoder("IBM866"), m_held(65536, 0), m_byte(65536, '?'), m_stored(65536, '\0')
 {
     for (int b = 0; b < 256; ++b) {
         const char16_t c = m_decoder.at(quint8(b));
@@ -269,7 +271,32 @@ Cp866::Cp866() : m_decoder("IBM866"), m_held(65536, 0), m_byte(65536, '?')
             continue;
         m_held[c] = 1;
         m_byte[c] = char(b);
+        if (c >= 0x20 && c != 0x7F) {
+            m_stored[c] = char(b);
+            m_storableByte[b] = true;
+        }
     }
+    // storableBytes relies on this.
+    for (int b = 0; b < 256; ++b)
+        Q_ASSERT(m_storableByte[b] == (b >= 0x20 && b != 0x7F));
+}
+
+std::optional<qsizetype> Cp866::firstUnstorable(QStringView text) const
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isStorable(text[i].unicode()))
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<qsizetype> Cp866::firstUnstorableByte(QByteArrayView bytes) const
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (!m_storableByte[quint8(bytes[i])])
+            return i;
+    }
+    return std::nullopt;
 }
 
 const Cp866 &Cp866::instance()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDate>
 #include <QString>
 #include <optional>
@@ -98,6 +99,27 @@ public:
         return m_decoder.decodeField(bytes, size);
     }
     bool holds(char16_t c) const { return m_held[c] != 0; }
+    // A character a table can store: the code page holds it and it is no control character.
+    bool isStorable(char16_t c) const { return m_stored[c] != 0; }
+    // The byte that stands for a storable character; 0 (no storable character's byte) for any
+    // other.
+    char storedByte(char16_t c) const { return m_stored[c]; }
+    // The same for every character at once, indexed by its code: for loops that write bytes and
+    // so would read the table's address again for every character.
+    const char *storedByteTable() const { return m_stored.data(); }
+    // True when every byte stands for a storable character. In code page 866 those are all but
+    // the control bytes, which a loop without branches can test many at a time.
+    bool storableBytes(QByteArrayView bytes) const
+    {
+        unsigned bad = 0;
+        for (const char b : bytes)
+            bad |= unsigned(quint8(b) < 0x20) | unsigned(quint8(b) == 0x7F);
+        return bad == 0;
+    }
+    // Where the first character (or stored byte) that a table cannot store stands; nothing when
+    // every one can be stored.
+    std::optional<qsizetype> firstUnstorable(QStringView text) const;
+    std::optional<qsizetype> firstUnstorableByte(QByteArrayView bytes) const;
     // The bytes of a text made only of characters the code page holds.
     QByteArray encode(QStringView text) const;
     void encodeInto(QStringView text, char *out) const;
@@ -107,6 +129,8 @@ private:
     ByteDecoder m_decoder;
     std::vector<quint8> m_held;
     std::vector<char> m_byte;
+    std::vector<char> m_stored;
+    bool m_storableByte[256] = {};
 };
 
 // A new header for a table of the given fields, version 0x03, code page 866.

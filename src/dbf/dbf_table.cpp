@@ -1,14 +1,14 @@
 #include "dbf/dbf_table.h"
 
 #include "common/error.h"
-#include "common/os_file.h"
+#include "common/file.h"
 #include "dbf/dbf_io.h"
 
-#include <QFileInfo>
 #include <QSignalBlocker>
-#include <QUuid>
+#include <QtEndian>
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace lotdraw::dbf {
 
@@ -70,12 +70,187 @@ std::optional<int> parseNumber(const char *bytes, int width)
     return int(value);
 }
 
+// A number field as this table writes one: blanks, then an optional minus and digits without a
+// leading zero (or a lone 0) up to its end; or blanks alone.
+bool isCanonicalNumber(const char *bytes, int width)
+{
+    int i = 0;
+    while (i < width && bytes[i] == ' ')
+        ++i;
+    if (i == width)
+        return true;
+    if (bytes[i] == '-' && i + 1 < width)
+        ++i;
+    if (bytes[i] == '0')
+        return i == width - 1 && (i == 0 || bytes[i - 1] != '-');
+    for (; i < width; ++i) {
+        if (bytes[i] < '0' || bytes[i] > '9')
+            return false;
+    }
+    return true;
+}
+
 QString closedTableMessage()
 {
     return QStringLiteral("Cannot perform this operation on a closed dataset");
 }
 
+const files::Texts &tableTexts()
+{
+    static const files::Texts texts = [] {
+        files::Texts t;
+        t.missing = QStringLiteral("Table does not exist.\rFile or directory does not exist.\r"
+                                   "File: %1");
+        t.cannotOpen = QStringLiteral("Unable to open table: %1");
+        t.cannotRead = QStringLiteral("Не удалось прочитать файл таблицы %1: %2");
+        t.cannotCreate = QStringLiteral("Ошибка записи в файл таблицы %1: %2");
+        t.cannotWrite = t.cannotCreate;
+        return t;
+    }();
+    return texts;
+}
+
+// Records are read and written a large piece at a time.
+constexpr qint64 kPieceBytes = 1024 * 1024;
+
+quint32 recordsPerPiece(int recordLength)
+{
+    return quint32(std::max<qint64>(1, kPieceBytes / std::max(1, recordLength)));
+}
+
+// The records of the file marked deleted, found by a look at every record's flag.
+std::vector<quint32> findMarks(const files::File &file, const TableHeader &h)
+{
+    std::vector<quint32> marks;
+    const qint64 len = h.recordLength;
+    const quint32 per = recordsPerPiece(h.recordLength);
+    QByteArray piece;
+    for (quint32 first = 0; first < h.recordCount; first += per) {
+        const quint32 n = std::min(per, h.recordCount - first);
+        piece.resize(qint64(n) * len);
+        file.readAt(h.recordOffset(qint64(first) + 1), piece.data(), piece.size());
+        const char *flag = piece.constData();
+        for (quint32 i = 0; i < n; ++i, flag += len) {
+            if (*flag == '*')
+                marks.push_back(first + i);
+        }
+    }
+    return marks;
+}
+
+// A whole table file in pieces: the header, the records as `records` gives them, the end mark.
+files::Pieces tablePieces(const QByteArray &head, const std::function<QByteArrayView()> &records)
+{
+    auto stage = std::make_shared<int>(0);
+    return [stage, &head, &records]() -> QByteArrayView {
+        switch (*stage) {
+        case 0:
+            *stage = 1;
+            return head;
+        case 1:
+            if (const QByteArrayView piece = records(); !piece.isEmpty())
+                return piece;
+            *stage = 2;
+            return QByteArrayView(&kEndOfFile, 1);
+        default:
+            return {};
+        }
+    };
+}
+
+QString unstorableMessage(QChar bad)
+{
+    const QString code =
+        QStringLiteral("U+%1").arg(bad.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    if (bad.unicode() < 0x20 || bad.unicode() == 0x7F)
+        return QStringLiteral("Управляющий символ %1 нельзя сохранить в таблице").arg(code);
+    if (bad.isSurrogate())
+        return QStringLiteral("Символ за пределами кодовой страницы 866 нельзя сохранить в "
+                              "таблице");
+    return QStringLiteral("Символ «%1» (%2) нельзя сохранить в таблице: его нет в кодовой "
+                          "странице 866")
+        .arg(bad, code);
+}
+
 } // namespace
+
+// The live records of the file, read a piece at a time, with the marked ones left out and each
+// of the others passed through `edit` (given its number among them, from 0) on the way.
+class DbfTable::LiveRecords {
+public:
+    LiveRecords(const DbfTable &table, std::function<void(char *, quint32)> edit)
+        : m_table(table), m_edit(std::move(edit)),
+          m_per(recordsPerPiece(table.m_header.recordLength))
+    {
+    }
+
+    QByteArrayView next()
+    {
+        const TableHeader &h = m_table.m_header;
+        const std::vector<quint32> &marks = m_table.m_marks;
+        const qint64 len = h.recordLength;
+        while (m_next < h.recordCount) {
+            const quint32 n = std::min(m_per, h.recordCount - m_next);
+            m_piece.resize(qint64(n) * len);
+            m_table.m_file->readAt(h.recordOffset(qint64(m_next) + 1), m_piece.data(),
+                                   m_piece.size());
+            char *out = m_piece.data();
+            const char *in = m_piece.constData();
+            for (quint32 i = 0; i < n; ++i, in += len) {
+                if (m_mark < marks.size() && marks[m_mark] == m_next + i) {
+                    ++m_mark;
+                    continue;
+                }
+                if (out != in)
+                    std::memmove(out, in, size_t(len));
+                if (m_edit)
+                    m_edit(out, m_live);
+                ++m_live;
+                out += len;
+            }
+            m_next += n;
+            if (out != m_piece.data())
+                return QByteArrayView(m_piece.constData(), out - m_piece.constData());
+        }
+        return {};
+    }
+
+private:
+    const DbfTable &m_table;
+    std::function<void(char *, quint32)> m_edit;
+    quint32 m_per;
+    quint32 m_next = 0; // the next record of the file, by its index
+    size_t m_mark = 0;  // the next mark to pass
+    quint32 m_live = 0;
+    QByteArray m_piece;
+};
+
+// ---- records being made --------------------------------------------------------------------
+
+void RecordMaker::refuseStoredText(const Slot &slot, QByteArrayView bytes)
+{
+    if (bytes.size() > slot.width)
+        outOfBounds();
+    const Cp866 &cp = Cp866::instance();
+    const qsizetype bad = cp.firstUnstorableByte(bytes).value_or(0);
+    throw Error(unstorableMessage(QChar(cp.decodeField(bytes.data() + bad, 1).front())));
+}
+
+void RecordMaker::refuseNumber()
+{
+    outOfBounds();
+}
+
+void RecordMaker::setText(int field, const QString &text)
+{
+    const Slot &slot = m_slots[size_t(field)];
+    if (text.size() > slot.width)
+        outOfBounds();
+    DbfTable::checkStorable(text);
+    char *at = m_record + slot.offset;
+    Cp866::instance().encodeInto(text, at);
+    std::fill(at + text.size(), at + slot.width, ' ');
+}
 
 DbfTable::DbfTable(QObject *parent) : QObject(parent) {}
 
@@ -139,19 +314,21 @@ void DbfTable::open()
     if (active())
         return;
     const QString path = m_tableName;
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        throw Error(QStringLiteral("Table does not exist.\rFile or directory does not exist.\r"
-                                   "File: %1")
-                        .arg(path));
-    }
-    auto file = std::make_unique<QFile>(path);
-    if (info.isDir() || !file->open(QIODevice::ReadWrite | QIODevice::Unbuffered) ||
-        !os::lockFile(*file, m_exclusive))
-        throw Error(QStringLiteral("Unable to open table: %1").arg(path));
+    std::unique_ptr<files::File> file = files::File::open(
+        path, m_exclusive ? files::Lock::Exclusive : files::Lock::Shared, tableTexts());
 
+    // The fixed part of the header first, then as much as it says the header holds: a reopen
+    // reads nothing more.
     const qint64 size = file->size();
-    const QByteArray head = file->read(std::min<qint64>(size, kMaxHeaderLength));
+    QByteArray head(std::min<qint64>(size, 32), Qt::Uninitialized);
+    file->readAt(0, head.data(), head.size());
+    if (head.size() == 32) {
+        const qint64 length = qFromLittleEndian<quint16>(head.constData() + 8);
+        if (length > 32 && length <= size) {
+            head.resize(length);
+            file->readAt(32, head.data() + 32, length - 32);
+        }
+    }
     TableHeader header = parseHeader(head, size);
 
     std::vector<int> fileField;
@@ -176,20 +353,27 @@ void DbfTable::open()
     // Whether the end mark stands right after the last record, as every write of ours leaves it.
     const qint64 end = header.recordOffset(qint64(header.recordCount) + 1);
     char mark = 0;
-    m_endMarkOk =
-        size == end + 1 && file->seek(end) && file->read(&mark, 1) == 1 && mark == kEndOfFile;
+    if (size == end + 1)
+        file->readAt(end, &mark, 1);
+    const os::FileIdentity identity = file->identity();
+    std::vector<quint32> marks = m_known && m_known->path == path && m_known->identity == identity
+                                     ? m_known->marks
+                                     : findMarks(*file, header);
+    m_endMarkOk = mark == kEndOfFile;
     m_file = std::move(file);
     m_fileSize = size;
     m_header = std::move(header);
+    m_marks = std::move(marks);
+    m_deleting.reset();
     m_fileField = std::move(fileField);
     dropCache();
     m_pending.assign(m_bound.size(), Pending());
     m_modified = false;
     m_insertRow = -1;
-    m_recNo = m_header.recordCount > 0 ? 1 : 0;
+    m_state = TableState::Browse;
+    m_recNo = recordCount() > 0 ? 1 : 0;
     m_bof = true;
     m_eof = m_recNo == 0;
-    m_state = TableState::Browse;
     emit rowsReset();
     emit stateChanged();
     emit currentChanged(currentRow());
@@ -199,7 +383,10 @@ void DbfTable::close()
 {
     if (!active())
         return;
+    m_known = KnownFile{m_tableName, m_file->identity(), std::move(m_marks)};
     m_file.reset();
+    m_marks.clear();
+    m_deleting.reset();
     m_blocks.clear();
     m_blocks.shrink_to_fit();
     m_buffer.clear();
@@ -212,6 +399,17 @@ void DbfTable::close()
     emit rowsReset();
     emit stateChanged();
     emit currentChanged(-1);
+}
+
+os::FileIdentity DbfTable::fileIdentity() const
+{
+    return active() ? m_file->identity() : os::FileIdentity();
+}
+
+void DbfTable::removeLeftovers() const
+{
+    if (active() && m_exclusive)
+        files::removeLeftovers(m_tableName);
 }
 
 // ---- cursor -------------------------------------------------------------------------------
@@ -248,7 +446,7 @@ bool DbfTable::eof() const
         return true;
     if (m_state == TableState::Insert)
         return false;
-    return m_eof || m_header.recordCount == 0;
+    return m_eof || recordCount() == 0;
 }
 
 bool DbfTable::bof() const
@@ -257,14 +455,26 @@ bool DbfTable::bof() const
         return true;
     if (m_state == TableState::Insert)
         return false;
-    return m_bof || m_header.recordCount == 0;
+    return m_bof || recordCount() == 0;
 }
 
-bool DbfTable::isDeleted(int recNo) const
+quint32 DbfTable::fileIndex(int recNo) const
 {
-    if (!active() || recNo < 1 || recNo > recordCount())
-        return false;
-    return *recordData(recNo) == '*';
+    const quint32 r = quint32(recNo - 1);
+    if (m_marks.empty())
+        return r;
+    // marks[i] - i records come before the i-th mark; the marks before record r are those with
+    // at most r records before them.
+    size_t lo = 0;
+    size_t hi = m_marks.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (m_marks[mid] - quint32(mid) <= r)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return r + quint32(lo);
 }
 
 void DbfTable::dropCache()
@@ -276,38 +486,33 @@ void DbfTable::dropCache()
         QByteArray());
 }
 
-const char *DbfTable::recordData(int recNo) const
+const char *DbfTable::fileRecord(quint32 index) const
 {
-    const int index = recNo - 1;
-    const size_t b = size_t(index / m_recordsPerBlock);
+    const size_t b = size_t(index / quint32(m_recordsPerBlock));
     QByteArray &block = m_blocks[b];
     if (block.isEmpty()) {
-        // Records are read when first needed; the file holds them all (checked when it opened).
-        const int first = int(b) * m_recordsPerBlock;
-        const int count = std::min<int>(m_recordsPerBlock, int(m_header.recordCount) - first);
-        const qint64 bytes = qint64(count) * m_header.recordLength;
+        // Records are read when first needed. A file cut short since it was opened fails the
+        // read, and the block is read again the next time.
+        const quint32 first = quint32(b) * quint32(m_recordsPerBlock);
+        const quint32 count =
+            std::min<quint32>(quint32(m_recordsPerBlock), m_header.recordCount - first);
         // Sized exactly: a grown QByteArray would hold up to twice the bytes.
-        block = QByteArray(bytes, Qt::Uninitialized);
-        if (!m_file->seek(m_header.recordOffset(first + 1)) ||
-            m_file->read(block.data(), bytes) != bytes) {
-            qWarning("Table %s: cannot read records %d to %d", qPrintable(m_tableName), first + 1,
-                     first + count);
-            block = QByteArray(bytes, ' ');
-        }
+        QByteArray read(qint64(count) * m_header.recordLength, Qt::Uninitialized);
+        m_file->readAt(m_header.recordOffset(qint64(first) + 1), read.data(), read.size());
+        block = std::move(read);
     }
-    return block.constData() + qint64(index % m_recordsPerBlock) * m_header.recordLength;
+    return block.constData() + qint64(index % quint32(m_recordsPerBlock)) * m_header.recordLength;
 }
 
-void DbfTable::cacheRecord(int recNo, const QByteArray &bytes)
+void DbfTable::cacheRecord(quint32 index, const QByteArray &bytes)
 {
-    const int index = recNo - 1;
-    const size_t b = size_t(index / m_recordsPerBlock);
+    const size_t b = size_t(index / quint32(m_recordsPerBlock));
     if (m_blocks.size() <= b)
         m_blocks.resize(b + 1);
     QByteArray &block = m_blocks[b];
     if (block.isEmpty())
         return; // read from the file when needed
-    const qint64 at = qint64(index % m_recordsPerBlock) * m_header.recordLength;
+    const qint64 at = qint64(index % quint32(m_recordsPerBlock)) * m_header.recordLength;
     if (at == block.size())
         block.append(bytes);
     else
@@ -529,21 +734,56 @@ void DbfTable::deleteRecord()
     checkBrowseMode();
     if (beforeDelete)
         beforeDelete(*this);
-    QByteArray bytes(recordData(m_recNo), m_header.recordLength);
-    bytes[0] = '*';
-    writeRecordAt(m_recNo, bytes);
-    emit rowChanged(currentRow());
-    if (afterDelete)
-        afterDelete(*this);
+    checkExclusive();
+
+    // Taken out in memory only; the file changes with the rewrite that follows, or not at all.
+    const int oldRecNo = m_recNo;
+    const bool oldEof = m_eof;
+    const bool oldBof = m_bof;
+    const quint32 index = fileIndex(m_recNo);
+    m_marks.insert(std::upper_bound(m_marks.begin(), m_marks.end(), index), index);
+    m_deleting = index;
+    const int n = recordCount();
+    m_recNo = std::min(m_recNo, n); // the record after it, or the new last
+    m_bof = false;
+    m_eof = n == 0;
+    emit rowsReset();
+    emit currentChanged(currentRow());
+    try {
+        if (afterDelete)
+            afterDelete(*this);
+        if (m_deleting) { // nothing rewrote the file: the deletion is a pack of its own
+            rewriteLive({});
+            emit rowsReset();
+            emit currentChanged(currentRow());
+        }
+    } catch (...) {
+        if (m_deleting) {
+            m_marks.erase(std::lower_bound(m_marks.begin(), m_marks.end(), *m_deleting));
+            m_deleting.reset();
+            m_recNo = oldRecNo;
+            m_eof = oldEof;
+            m_bof = oldBof;
+            emit rowsReset();
+            emit currentChanged(currentRow());
+        }
+        throw;
+    }
 }
 
 // ---- writing ------------------------------------------------------------------------------
 
+void DbfTable::writeFailed(const QString &reason) const
+{
+    throw Error(tableTexts().cannotWrite.arg(m_tableName, reason));
+}
+
 void DbfTable::writeRecordAt(int recNo, const QByteArray &bytes)
 {
     const bool appending = recNo == recordCount() + 1;
+    const quint32 index = appending ? m_header.recordCount : fileIndex(recNo);
     const quint32 count = appending ? m_header.recordCount + 1 : m_header.recordCount;
-    const qint64 at = m_header.recordOffset(recNo);
+    const qint64 at = m_header.recordOffset(qint64(index) + 1);
     const qint64 end = m_header.recordOffset(qint64(count) + 1); // where the end mark stands
     const QByteArray head =
         m_header.bytesFor(count, io::today(), m_header.version, kLanguageCp866).left(32);
@@ -553,85 +793,64 @@ void DbfTable::writeRecordAt(int recNo, const QByteArray &bytes)
     QByteArray tail = bytes;
     if (appending)
         tail.append(kEndOfFile);
-    bool ok = io::writeAt(*m_file, at, tail);
+    // What a failed write has to put back.
+    const QByteArray oldRecord =
+        appending ? QByteArray() : QByteArray(fileRecord(index), m_header.recordLength);
+    const QByteArray oldHead = m_header.raw.left(32);
+    QString reason;
+    bool ok = m_file->tryWriteAt(at, tail, &reason);
     if (ok && !appending && !m_endMarkOk) // a file written without its end mark gets one
-        ok = io::writeAt(*m_file, end, QByteArray(1, kEndOfFile));
+        ok = m_file->tryWriteAt(end, QByteArrayView(&kEndOfFile, 1), &reason);
     if (ok && std::max(m_fileSize, at + tail.size()) > end + 1)
-        ok = m_file->resize(end + 1); // nothing stays behind the end mark
-    ok = ok && io::writeAt(*m_file, 0, head);
+        ok = m_file->tryResize(end + 1, &reason); // nothing stays behind the end mark
+    ok = ok && m_file->tryWriteAt(0, head, &reason);
     if (!ok) {
-        const QString reason = m_file->error() != QFileDevice::NoError
-                                   ? m_file->errorString()
-                                   : QStringLiteral("ошибка записи");
         // Put back what the file held, as far as the disk lets us.
-        m_file->unsetError();
         const qint64 oldEnd = m_header.recordOffset(qint64(m_header.recordCount) + 1);
-        if (appending && m_file->resize(oldEnd + 1))
-            os::writeAt(*m_file, oldEnd, &kEndOfFile, 1);
+        QString ignored;
+        m_file->repairAt(0, oldHead);
+        if (!appending)
+            m_file->repairAt(at, oldRecord);
+        else if (m_file->tryResize(oldEnd + 1, &ignored))
+            m_endMarkOk = m_file->repairAt(oldEnd, QByteArrayView(&kEndOfFile, 1));
         m_fileSize = m_file->size();
-        throw Error(QStringLiteral("Ошибка записи в файл таблицы %1: %2").arg(m_tableName, reason));
+        writeFailed(reason);
     }
     m_fileSize = end + 1;
     m_endMarkOk = true;
     if (appending)
         m_header.recordCount = count;
-    cacheRecord(recNo, bytes);
+    cacheRecord(index, bytes);
     m_header.raw.replace(0, 32, head);
     m_header.language = kLanguageCp866;
 }
 
-void DbfTable::rewriteFile(const QByteArray &records, quint32 count)
+void DbfTable::rewriteFile(quint32 count, const std::function<QByteArrayView()> &records)
 {
     const QByteArray head = m_header.bytesFor(count, io::today(), m_header.version, kLanguageCp866);
-    const QFileInfo info(m_tableName);
-    const QString tempPath = info.absolutePath() + QLatin1Char('/') + QLatin1Char('.') +
-                             info.fileName() + QLatin1Char('.') +
-                             QUuid::createUuid().toString(QUuid::Id128).left(12);
-    auto temp = std::make_unique<QFile>(tempPath);
-    QString reason;
-    bool ok = temp->open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered);
-    if (ok) {
-        temp->setPermissions(QFile::permissions(m_tableName));
-        ok = io::write(*temp, head) && io::write(*temp, records) &&
-             io::write(*temp, QByteArray(1, kEndOfFile)) && os::syncFile(*temp);
-        // Lock the new file before it takes the table's name, so that no other open slips in.
-        ok = ok && os::lockFile(*temp, m_exclusive);
-        if (ok && !os::replaceFile(tempPath, m_tableName, &reason))
-            ok = false;
-    }
-    if (!ok) {
-        if (reason.isEmpty())
-            reason = temp->error() != QFileDevice::NoError ? temp->errorString()
-                                                           : QStringLiteral("ошибка записи");
-        temp->close();
-        QFile::remove(tempPath);
-        throw Error(QStringLiteral("Ошибка записи в файл таблицы %1: %2").arg(m_tableName, reason));
-    }
-    m_file = std::move(temp); // the old file and its lock are released here
-    m_fileSize = head.size() + records.size() + 1;
+    std::unique_ptr<files::File> fresh = files::File::replace(
+        m_tableName, tablePieces(head, records),
+        m_exclusive ? files::Lock::Exclusive : files::Lock::Shared, tableTexts());
+    m_file = std::move(fresh); // the old file and its lock are released here
+    m_fileSize = head.size() + qint64(count) * m_header.recordLength + 1;
     m_endMarkOk = true;
     m_header.raw = head;
     m_header.recordCount = count;
     m_header.language = kLanguageCp866;
+    m_marks.clear();
+    m_deleting.reset();
     dropCache();
 }
 
-void DbfTable::pack()
+void DbfTable::rewriteLive(const std::function<void(char *, quint32)> &edit)
 {
-    checkExclusive();
-    checkBrowseMode();
-    const int len = m_header.recordLength;
-    QByteArray live;
-    live.reserve(qint64(recordCount()) * len);
-    quint32 count = 0;
-    for (int r = 1; r <= recordCount(); ++r) {
-        if (*recordData(r) != '*') {
-            live.append(recordData(r), len);
-            ++count;
-        }
-    }
-    if (count != m_header.recordCount)
-        rewriteFile(live, count);
+    LiveRecords live(*this, edit);
+    rewriteFile(quint32(recordCount()), [&] { return live.next(); });
+}
+
+void DbfTable::showFirstAfterRewrite()
+{
+    const int count = recordCount();
     m_bof = true;
     m_eof = count == 0;
     m_recNo = count > 0 ? 1 : 0;
@@ -639,19 +858,40 @@ void DbfTable::pack()
     emit currentChanged(currentRow());
 }
 
+void DbfTable::pack()
+{
+    checkExclusive();
+    checkBrowseMode();
+    if (!m_marks.empty())
+        rewriteLive({});
+    showFirstAfterRewrite();
+}
+
 void DbfTable::zap()
 {
     checkExclusive();
-    if (m_state != TableState::Browse)
-        cancel();
-    rewriteFile(QByteArray(), 0);
-    m_recNo = 0;
-    m_eof = m_bof = true;
-    emit rowsReset();
-    emit currentChanged(-1);
+    rewriteFile(0, [] { return QByteArrayView(); });
+    // A row being begun or edited goes with the records.
+    m_state = TableState::Browse;
+    m_insertRow = -1;
+    m_pending.assign(m_bound.size(), Pending());
+    m_modified = false;
+    emit stateChanged();
+    showFirstAfterRewrite();
 }
 
-void DbfTable::packAndRenumber(const QString &field)
+int DbfTable::largestNumber(const QString &field) const
+{
+    checkActive();
+    const int f = boundIndexOrThrow(field);
+    const FieldDescriptor &d = m_header.fields[size_t(m_fileField[size_t(f)])];
+    int largest = 9;
+    for (int w = 1; w < d.width; ++w)
+        largest = largest * 10 + 9;
+    return std::min(largest, 32767);
+}
+
+int DbfTable::packAndRenumber(const QString &field)
 {
     checkExclusive();
     const int f = boundIndexOrThrow(field);
@@ -659,92 +899,146 @@ void DbfTable::packAndRenumber(const QString &field)
         throw Error(QStringLiteral("Field '%1' is not a number").arg(field));
     checkBrowseMode();
     const FieldDescriptor &d = m_header.fields[size_t(m_fileField[size_t(f)])];
-    const int len = m_header.recordLength;
-    QByteArray live;
-    live.reserve(qint64(recordCount()) * len);
-    quint32 count = 0;
-    bool overflow = false;
-    for (int r = 1; r <= recordCount(); ++r) {
-        const char *rec = recordData(r);
-        if (*rec == '*')
-            continue;
-        ++count;
-        const qint64 at = live.size();
-        live.append(rec, len);
-        if (overflow)
-            continue;
-        QByteArray digits = QByteArray::number(count);
-        if (digits.size() > d.width || count > 32767) {
-            overflow = true; // this record and the rest keep their numbers
-            continue;
-        }
-        digits.prepend(QByteArray(d.width - digits.size(), ' '));
-        std::copy(digits.begin(), digits.end(), live.begin() + at + d.offset);
-    }
-    rewriteFile(live, count);
-    m_bof = true;
-    m_eof = count == 0;
-    m_recNo = count > 0 ? 1 : 0;
-    emit rowsReset();
-    emit currentChanged(currentRow());
-    if (overflow)
-        outOfBounds();
+    const int width = d.width;
+    const int offset = d.offset;
+    const quint32 largest = quint32(largestNumber(field));
+    const int count = recordCount();
+    rewriteLive([=](char *record, quint32 live) {
+        quint32 n = live + 1;
+        if (n > largest)
+            return; // this record and the rest keep their numbers
+        char *at = record + offset + width;
+        do {
+            *--at = char('0' + n % 10);
+            n /= 10;
+        } while (n > 0);
+        std::fill(record + offset, at, ' ');
+    });
+    showFirstAfterRewrite();
+    return count > int(largest) ? count - int(largest) : 0;
 }
 
 void DbfTable::replaceRecords(const std::vector<FieldValue> &values)
 {
-    checkExclusive();
+    checkActive();
     const size_t fields = std::max<size_t>(1, m_bound.size());
     if (values.size() % fields != 0)
         throw Error(QStringLiteral("Each record needs a value for every field"));
-    const size_t count = values.size() / fields;
-    const int len = m_header.recordLength;
-    QByteArray records(qint64(count) * len, ' ');
-    char *rec = records.data();
-    for (size_t at = 0; at < values.size(); at += fields) {
-        for (size_t i = 0; i < m_bound.size(); ++i) {
-            const FieldDescriptor &d = m_header.fields[size_t(m_fileField[i])];
-            const FieldValue &v = values[at + i];
-            if (m_bound[i].kind == FieldKind::String) {
-                if (v.text.size() > d.width)
-                    outOfBounds();
-                checkStorable(v.text);
-            }
-            storeValue(rec + d.offset, d, m_bound[i].kind, v);
+    replaceRecords(qsizetype(values.size() / fields), [&](qsizetype i, RecordMaker &record) {
+        for (size_t f = 0; f < m_bound.size(); ++f) {
+            const FieldValue &v = values[size_t(i) * fields + f];
+            if (m_bound[f].kind == FieldKind::String)
+                record.setText(int(f), v.text);
+            else
+                record.setNumber(int(f), v.number);
         }
-        rec += len;
+    });
+}
+
+void DbfTable::replaceRecords(qsizetype count,
+                              const std::function<void(qsizetype, RecordMaker &)> &make)
+{
+    checkExclusive();
+    std::vector<RecordMaker::Slot> layout;
+    for (const int at : m_fileField) {
+        const FieldDescriptor &d = m_header.fields[size_t(at)];
+        layout.push_back({d.offset, d.width});
     }
-    if (m_state != TableState::Browse)
-        cancel();
-    rewriteFile(records, quint32(count));
-    m_recNo = count > 0 ? 1 : 0;
-    m_bof = true;
-    m_eof = count == 0;
-    emit rowsReset();
-    emit currentChanged(currentRow());
+    RecordMaker record(std::move(layout));
+    replaceWith(count, [&](qsizetype i, char *bytes) {
+        record.m_record = bytes;
+        make(i, record);
+    });
+}
+
+bool DbfTable::holdsRecordsOf(const TableHeader &other) const
+{
+    if (!active() || other.recordLength != m_header.recordLength ||
+        other.fields.size() != m_header.fields.size())
+        return false;
+    for (size_t i = 0; i < other.fields.size(); ++i) {
+        const FieldDescriptor &a = other.fields[i];
+        const FieldDescriptor &b = m_header.fields[i];
+        if (a.name.compare(b.name, Qt::CaseInsensitive) != 0 || a.type != b.type ||
+            a.width != b.width || a.decimals != b.decimals)
+            return false;
+    }
+    return true;
+}
+
+void DbfTable::replaceRecords(const TableSnapshot &from)
+{
+    checkExclusive();
+    if (!holdsRecordsOf(from.header()) || !from.isCp866())
+        throw Error(QStringLiteral("Records of another structure cannot be copied"));
+    const qint64 len = m_header.recordLength;
+    const Cp866 &cp = Cp866::instance();
+    replaceWith(from.rowCount(), [&](qsizetype i, char *record) {
+        std::memcpy(record, from.record(int(i)), size_t(len));
+        record[0] = ' ';
+        for (size_t f = 0; f < m_bound.size(); ++f) {
+            const FieldDescriptor &d = m_header.fields[size_t(m_fileField[f])];
+            char *at = record + d.offset;
+            if (m_bound[f].kind == FieldKind::String) {
+                if (cp.storableBytes(QByteArrayView(at, d.width)))
+                    continue; // the usual field, padded with blanks
+                // Padding may be NULs as well as blanks; what stands before it must be storable.
+                qsizetype size = d.width;
+                while (size > 0 && (at[size - 1] == ' ' || at[size - 1] == '\0'))
+                    --size;
+                if (!cp.storableBytes(QByteArrayView(at, size)))
+                    RecordMaker::refuseStoredText({d.offset, d.width}, QByteArrayView(at, size));
+                std::memset(at + size, ' ', size_t(d.width - size));
+            } else if (!isCanonicalNumber(at, d.width)) {
+                // Read as loading reads numbers: blanks are none, anything else not a number 0.
+                const int field = m_fileField[f];
+                std::optional<int> number = from.number(int(i), field);
+                if (!number && !from.isBlank(int(i), field))
+                    number = 0;
+                storeValue(at, d, FieldKind::SmallInt, FieldValue{QString(), number});
+            }
+        }
+    });
+}
+
+void DbfTable::replaceWith(qsizetype count, const std::function<void(qsizetype, char *)> &fill)
+{
+    const qint64 len = m_header.recordLength;
+    const qsizetype per = recordsPerPiece(m_header.recordLength);
+    QByteArray piece;
+    qsizetype made = 0;
+    // Each record is made and checked as it is written: the first that cannot be stored
+    // abandons the new file, and the table's file stays as it was.
+    rewriteFile(quint32(count), [&]() -> QByteArrayView {
+        if (made == count)
+            return {};
+        const qsizetype n = std::min(per, count - made);
+        piece.fill(' ', n * len);
+        for (qsizetype i = 0; i < n; ++i)
+            fill(made + i, piece.data() + i * len);
+        made += n;
+        return piece;
+    });
+    // A row being begun or edited goes with the records it stood among.
+    if (m_state != TableState::Browse) {
+        m_state = TableState::Browse;
+        m_insertRow = -1;
+        m_pending.assign(m_bound.size(), Pending());
+        m_modified = false;
+        emit stateChanged();
+    }
+    showFirstAfterRewrite();
 }
 
 void DbfTable::copyTo(const QString &path) const
 {
     checkActive();
-    const QFileInfo target(path);
-    if (target.exists() && target.canonicalFilePath() == QFileInfo(m_tableName).canonicalFilePath())
+    if (files::identityOf(path).sameFile(fileIdentity()))
         throw Error(QStringLiteral("Нельзя записать таблицу в её собственный файл %1").arg(path));
-    const int len = m_header.recordLength;
-    QByteArray out;
-    out.reserve(m_header.headerLength + qint64(recordCount()) * len + 1);
-    out.append(QByteArray(m_header.headerLength, '\0'));
-    quint32 count = 0;
-    for (int r = 1; r <= recordCount(); ++r) {
-        if (*recordData(r) != '*') {
-            out.append(recordData(r), len);
-            ++count;
-        }
-    }
-    out.append(kEndOfFile);
-    const QByteArray head = m_header.bytesFor(count, io::today(), m_header.version, kLanguageCp866);
-    out.replace(0, head.size(), head);
-    io::writeWholeFile(path, out);
+    const QByteArray head =
+        m_header.bytesFor(quint32(recordCount()), io::today(), m_header.version, kLanguageCp866);
+    LiveRecords live(*this, {});
+    files::writeFile(path, tablePieces(head, [&] { return live.next(); }), files::Texts());
 }
 
 // ---- fields -------------------------------------------------------------------------------
@@ -842,32 +1136,15 @@ void DbfTable::setFieldInt(const QString &name, int value)
     setFieldText(boundIndexOrThrow(name), QString::number(value));
 }
 
-QChar DbfTable::firstUnstorable(const QString &text)
+std::optional<qsizetype> DbfTable::firstUnstorable(const QString &text)
 {
-    const Cp866 &cp = Cp866::instance();
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7F || !cp.holds(u))
-            return c;
-    }
-    return QChar();
+    return Cp866::instance().firstUnstorable(text);
 }
 
 void DbfTable::checkStorable(const QString &text)
 {
-    const QChar bad = firstUnstorable(text);
-    if (bad.isNull())
-        return;
-    const QString code =
-        QStringLiteral("U+%1").arg(bad.unicode(), 4, 16, QLatin1Char('0')).toUpper();
-    if (bad.unicode() < 0x20 || bad.unicode() == 0x7F)
-        throw Error(QStringLiteral("Управляющий символ %1 нельзя сохранить в таблице").arg(code));
-    if (bad.isSurrogate())
-        throw Error(QStringLiteral("Символ за пределами кодовой страницы 866 нельзя сохранить в "
-                                   "таблице"));
-    throw Error(QStringLiteral("Символ «%1» (%2) нельзя сохранить в таблице: его нет в кодовой "
-                               "странице 866")
-                    .arg(bad, code));
+    if (const auto at = firstUnstorable(text))
+        throw Error(unstorableMessage(text[*at]));
 }
 
 // ---- rows ---------------------------------------------------------------------------------
@@ -898,7 +1175,11 @@ QString DbfTable::rowText(int row, int field) const
     const int rec = (m_state == TableState::Insert && row > m_insertRow) ? row : row + 1;
     if (m_state == TableState::Edit && rec == m_recNo)
         return fieldText(field);
-    return displayText(decode(recordData(rec), field), field);
+    try {
+        return displayText(decode(recordData(rec), field), field);
+    } catch (const Error &) {
+        return QString(); // shown blank; any operation on the record says why
+    }
 }
 
 void DbfTable::goToRow(int row)

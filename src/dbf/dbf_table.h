@@ -1,14 +1,23 @@
 #pragma once
 
+#include "common/os_file.h"
 #include "dbf/dbf_format.h"
+#include "dbf/table_snapshot.h"
 
-#include <QFile>
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
+#include <charconv>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
+
+namespace lotdraw::files {
+class File;
+}
 
 namespace lotdraw::dbf {
 
@@ -28,16 +37,70 @@ struct FieldValue {
 
 enum class TableState { Inactive, Browse, Edit, Insert };
 
+class DbfTable;
+
+// Puts the values of bound fields into a record that is being made, as the file stores them.
+class RecordMaker {
+public:
+    // A String field's text, already in code page 866 (at most the field's width). Throws
+    // lotdraw::Error for a byte that stands for a character no table can store.
+    void setStoredText(int field, QByteArrayView bytes)
+    {
+        const Slot &slot = m_slots[size_t(field)];
+        if (bytes.size() > slot.width || !m_cp866.storableBytes(bytes))
+            refuseStoredText(slot, bytes);
+        char *at = m_record + slot.offset;
+        std::memcpy(at, bytes.data(), size_t(bytes.size()));
+        std::memset(at + bytes.size(), ' ', size_t(slot.width - bytes.size()));
+    }
+    void setText(int field, const QString &text);
+    // A SmallInt field's number, or none; "Translate error. Value out of bounds" when it does not
+    // fit the field.
+    void setNumber(int field, std::optional<int> number)
+    {
+        const Slot &slot = m_slots[size_t(field)];
+        char *at = m_record + slot.offset;
+        if (!number) {
+            std::memset(at, ' ', size_t(slot.width));
+            return;
+        }
+        char digits[16];
+        const int n = int(std::to_chars(digits, digits + sizeof digits, *number).ptr - digits);
+        if (n > slot.width)
+            refuseNumber();
+        std::memset(at, ' ', size_t(slot.width - n));
+        std::memcpy(at + slot.width - n, digits, size_t(n));
+    }
+
+private:
+    friend class DbfTable;
+    struct Slot {
+        int offset = 0;
+        int width = 0;
+    };
+    explicit RecordMaker(std::vector<Slot> layout) : m_slots(std::move(layout)) {}
+    [[noreturn]] static void refuseStoredText(const Slot &slot, QByteArrayView bytes);
+    [[noreturn]] static void refuseNumber();
+
+    std::vector<Slot> m_slots; // by bound field
+    const Cp866 &m_cp866 = Cp866::instance();
+    char *m_record = nullptr;
+};
+
 // A table file with a cursor: records 1..n in file order, one current record, and the browse,
 // edit and insert states of a data set. Every posted record is in the file at once. Views follow
 // it through the signals; commands hook the new-record and delete events.
+//
+// A record that another program marked deleted is no record here: it is not counted, shown or
+// visited, and the file keeps it until this table's next rewrite (pack, deletion, zap, replace).
 //
 // Rows are what a view shows: the records in file order, plus the new row while inserting, which
 // stands where it was begun (before the current record, or after the last) until it is posted,
 // when it goes to the end of the file.
 //
 // Every operation that fails throws lotdraw::Error with the text the operator is to read and
-// leaves the file and the cursor as they were.
+// leaves the file and the cursor as they were; that includes a read that finds the file shorter
+// than its header says.
 class DbfTable : public QObject {
     Q_OBJECT
 public:
@@ -65,6 +128,9 @@ public:
 
     // Opens the file named by tableName(), locked for this open alone (or shared with other shared
     // opens), binds the fields and makes the first record current. Nothing when already open.
+    // The records that another program marked deleted are found by one look at every record; a
+    // reopen of the file this table last closed, unchanged since (the same file, size and change
+    // time), takes what that look found instead, and so reads only the header.
     void open();
     // Closes the file; an edit that was not posted is dropped.
     void close();
@@ -75,14 +141,20 @@ public:
     void setModified(bool modified) { m_modified = modified && m_state != TableState::Browse; }
     const TableHeader &header() const { return m_header; }
 
-    // The number of records in the file, marked ones included; 0 while closed.
-    int recordCount() const { return active() ? int(m_header.recordCount) : 0; }
+    // The number of records; 0 while closed.
+    int recordCount() const
+    {
+        return active() ? int(m_header.recordCount - quint32(m_marks.size())) : 0;
+    }
+    // Records of the file that another program marked deleted, kept until the next rewrite.
+    int markedCount() const { return active() ? int(m_marks.size()) : 0; }
     // The current record's number, 1..n; 0 when there is none or a new row is being begun.
     int recNo() const;
     bool eof() const;
     bool bof() const;
     bool isEmpty() const { return recordCount() == 0; }
-    bool isDeleted(int recNo) const;
+    // The open file: which it is, and its size and change time. Invalid while closed.
+    os::FileIdentity fileIdentity() const;
 
     // Moves. Each first settles an edit in progress: a changed record is posted, an unchanged one
     // (or an untouched new row) is dropped.
@@ -100,23 +172,39 @@ public:
     void post();        // writes the edited record, or the new row at the end of the file
     void cancel();      // drops the changes, or the new row
     // Settles a pending edit (a new row is just dropped, nothing else happens), then runs
-    // beforeDelete, marks the current record deleted and runs afterDelete.
+    // beforeDelete, takes the current record out and runs afterDelete. The file is changed in
+    // one step only: by a rewrite that afterDelete makes (packAndRenumber), or else by a pack
+    // when afterDelete has returned. The record is never marked in the file first. When no
+    // rewrite gets through, the error is thrown and file, records and cursor are as they were.
     void deleteRecord();
 
-    // Whole-file operations: a new file is written beside the table and renamed into place. They
-    // need an exclusive open.
+    // Whole-file operations: a new file is written beside the table (beside the file a link
+    // points to) and renamed over it. They need an exclusive open.
     void pack();
     void zap();
-    // Pack, then number the records 1..n in `field` (a SmallInt) in the same pass. A number
-    // that does not fit the field stops the numbering there, as a loop of posts would: the file
-    // keeps the new numbers before it and the old ones from it on, and the error is thrown.
-    void packAndRenumber(const QString &field);
+    // Pack, then number the records 1..n in `field` (a SmallInt) in the same pass. Numbers that
+    // do not fit the field are not given: those records keep the numbers they had. Returns how
+    // many records were left so.
+    int packAndRenumber(const QString &field);
+    // The largest number `field` (a SmallInt) can hold.
+    int largestNumber(const QString &field) const;
     // Replaces every record in one step by the rows in `values`: one value per bound field, a
-    // row after another. Checks every value before anything is written.
+    // row after another. A value that cannot be stored leaves the file as it was.
     void replaceRecords(const std::vector<FieldValue> &values);
-    // Writes a copy of the table (structure and live records) to `path`, replacing a file there
-    // in one step. The table itself is not changed.
+    // The same with `count` records, each made by `make` from a blank record.
+    void replaceRecords(qsizetype count, const std::function<void(qsizetype, RecordMaker &)> &make);
+    // Whether the records of a file with this header are records of this table as they stand:
+    // the same fields, in the same order, of the same kinds and widths.
+    bool holdsRecordsOf(const TableHeader &other) const;
+    // The same with the records of `from`, a table file of such a header in code page 866: its
+    // bytes are copied as they stand, but that names are checked as setStoredText checks them
+    // and numbers are read as loading reads them (blanks none, what is no number 0).
+    void replaceRecords(const TableSnapshot &from);
+    // Writes a copy of the table (structure and records) to `path`, replacing a file there in
+    // one step. The table itself is not changed.
     void copyTo(const QString &path) const;
+    // Removes what interrupted rewrites of this table left beside its file.
+    void removeLeftovers() const;
 
     // Bound fields of the current record (or of the row being edited).
     QString fieldText(const QString &name) const;
@@ -142,10 +230,11 @@ public:
     std::function<void(DbfTable &)> afterDelete;
 
     // Checks that a text can be stored in a String field: every character exists in code page
-    // 866 and none is a control character. Throws lotdraw::Error naming the first that does not.
+    // 866 and none is a control character (U+0000 included). Throws lotdraw::Error naming the
+    // first that does not.
     static void checkStorable(const QString &text);
-    // The first character of `text` that cannot be stored, or a null QChar.
-    static QChar firstUnstorable(const QString &text);
+    // Where the first character of `text` that cannot be stored stands; nothing when all can.
+    static std::optional<qsizetype> firstUnstorable(const QString &text);
 
 signals:
     void rowsReset();          // opened, closed, packed, emptied, replaced
@@ -160,6 +249,13 @@ private:
         bool set = false;
         FieldValue value;
     };
+    // What the last close knew of its file: the records marked in it, while it stays unchanged.
+    struct KnownFile {
+        QString path;
+        os::FileIdentity identity;
+        std::vector<quint32> marks;
+    };
+    class LiveRecords;
 
     void checkActive() const;
     void checkEditing() const;
@@ -169,11 +265,17 @@ private:
     QByteArray encodedBuffer() const;
     FieldValue decode(const char *record, int field) const;
     QString displayText(const FieldValue &value, int field) const;
-    const char *recordData(int recNo) const;
-    void cacheRecord(int recNo, const QByteArray &bytes);
+    quint32 fileIndex(int recNo) const;
+    const char *fileRecord(quint32 index) const;
+    const char *recordData(int recNo) const { return fileRecord(fileIndex(recNo)); }
+    void cacheRecord(quint32 index, const QByteArray &bytes);
     void dropCache();
     void writeRecordAt(int recNo, const QByteArray &bytes);
-    void rewriteFile(const QByteArray &records, quint32 count);
+    [[noreturn]] void writeFailed(const QString &reason) const;
+    void rewriteFile(quint32 count, const std::function<QByteArrayView()> &records);
+    void rewriteLive(const std::function<void(char *, quint32)> &edit);
+    void replaceWith(qsizetype count, const std::function<void(qsizetype, char *)> &fill);
+    void showFirstAfterRewrite();
     void setState(TableState state);
     void moveTo(int recNo);
 
@@ -187,10 +289,15 @@ private:
     std::vector<BoundField> m_bound;
     std::vector<int> m_fileField; // bound field -> descriptor index
 
-    std::unique_ptr<QFile> m_file;
+    std::unique_ptr<files::File> m_file;
     qint64 m_fileSize = 0;
     bool m_endMarkOk = false;
-    TableHeader m_header;
+    TableHeader m_header; // its count is that of the file, marked records included
+    // Records of the file marked deleted (by another program, or by a deletion under way, which
+    // is then m_deleting), by their index in the file, in file order.
+    std::vector<quint32> m_marks;
+    std::optional<quint32> m_deleting;
+    std::optional<KnownFile> m_known;
     // The records of the file, as stored, in blocks read when first needed.
     static constexpr int kBlockBytes = 64 * 1024;
     mutable std::vector<QByteArray> m_blocks;
@@ -206,11 +313,5 @@ private:
     QByteArray m_buffer;  // the record being edited, as stored
     std::vector<Pending> m_pending;
 };
-
-namespace faults {
-// Makes every write of the table layer fail once `bytes` more bytes have been written; a negative
-// value lifts the limit. For tests of failing disks only.
-void failWritesAfter(qint64 bytes);
-} // namespace faults
 
 } // namespace lotdraw::dbf

@@ -1,9 +1,8 @@
 #include "dbf/table_snapshot.h"
 
 #include "common/error.h"
+#include "common/file.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -12,36 +11,41 @@ namespace lotdraw::dbf {
 
 TableSnapshot TableSnapshot::read(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw Error(QStringLiteral("Файл %1 не найден").arg(path));
-    QFile file(path);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Не удалось открыть файл %1: %2").arg(path, file.errorString()));
-    const qint64 size = file.size();
     TableSnapshot s;
-    s.m_header = parseHeader(file.read(std::min<qint64>(size, kMaxHeaderLength)), size);
+    s.m_file = files::readFile(path, files::Texts());
+    s.m_header = parseHeader(s.m_file, s.m_file.size());
     const qint64 len = s.m_header.recordLength;
-    if (!file.seek(s.m_header.headerLength))
-        throw Error(QStringLiteral("Не удалось прочитать файл %1").arg(path));
-    const QByteArray all = file.read(qint64(s.m_header.recordCount) * len);
-    if (all.size() != qint64(s.m_header.recordCount) * len)
-        throw Error(QStringLiteral("Не удалось прочитать файл %1").arg(path));
-    s.m_records.reserve(all.size());
-    for (qint64 at = 0; at < all.size(); at += len) {
-        if (all[at] != '*') {
-            s.m_records.append(all.constData() + at, len);
-            ++s.m_rows;
+    const quint32 count = s.m_header.recordCount;
+    const char *records = s.m_file.constData() + s.m_header.headerLength;
+    quint32 marked = 0;
+    for (quint32 r = 0; r < count; ++r)
+        marked += records[qint64(r) * len] == '*';
+    if (marked > 0) {
+        s.m_live.reserve(count - marked);
+        for (quint32 r = 0; r < count; ++r) {
+            if (records[qint64(r) * len] != '*')
+                s.m_live.push_back(r);
         }
     }
-    s.m_decoder = std::make_shared<ByteDecoder>(codePageForLanguage(s.m_header.language));
+    s.m_rows = int(count - marked);
+    const QByteArray codePage = codePageForLanguage(s.m_header.language);
+    s.m_cp866 = codePage == "IBM866";
+    s.m_decoder = std::make_shared<ByteDecoder>(codePage);
     return s;
 }
 
 const char *TableSnapshot::fieldData(int row, int field) const
 {
-    return m_records.constData() + qint64(row) * m_header.recordLength +
-           m_header.fields[size_t(field)].offset;
+    return record(row) + m_header.fields[size_t(field)].offset;
+}
+
+QByteArrayView TableSnapshot::storedText(int row, int field) const
+{
+    const char *bytes = fieldData(row, field);
+    qsizetype size = m_header.fields[size_t(field)].width;
+    while (size > 0 && (bytes[size - 1] == ' ' || bytes[size - 1] == '\0'))
+        --size;
+    return QByteArrayView(bytes, size);
 }
 
 QString TableSnapshot::text(int row, int field) const

@@ -1,7 +1,8 @@
 #include "list/list_commands.h"
 
 #include "common/error.h"
-#include "dbf/dbf_io.h"
+#include "common/file.h"
+#include "dbf/table_snapshot.h"
 #include "list/list_file.h"
 
 #include <QFileInfo>
@@ -41,36 +42,67 @@ Format formatOf(const store::Ui::FileAnswer &answer)
     return answer.filter == kCsvFilter ? Format::Csv : Format::Table;
 }
 
-std::vector<Participant> listedParticipants(const dbf::DbfTable &list)
+Participants listedParticipants(const dbf::DbfTable &list)
 {
-    // The participants as the list holds them, read without moving its cursor: not a new row
-    // still being begun, nor a record marked deleted (as a copy of the table leaves them out).
+    // The participants as the list holds them, read without moving its cursor, but for a new
+    // row still being begun.
     const int fio = list.fieldIndex(kFio);
     const int place = list.fieldIndex(kPlace);
-    std::vector<Participant> out;
-    out.reserve(size_t(list.recordCount()));
-    int recNo = 0;
+    const dbf::Cp866 &cp = dbf::Cp866::instance();
+    Participants out;
+    out.reserve(list.recordCount(), qsizetype(list.recordCount()) * kNameWidth);
     for (int r = 0; r < list.rowCount(); ++r) {
-        if (list.isInsertRow(r) || list.isDeleted(++recNo))
+        if (list.isInsertRow(r))
             continue;
         const QString number = list.rowText(r, place);
-        out.push_back({list.rowText(r, fio),
-                       number.isEmpty() ? std::nullopt : std::optional<int>(number.toInt())});
+        out.append(cp.encode(list.rowText(r, fio)),
+                   number.isEmpty() ? std::nullopt : std::optional<int>(number.toInt()));
     }
     return out;
 }
 
-void save(dbf::DbfTable &list, const QString &path, Format format)
+// The name of the store's table whose file `path` names (under any name or link); nothing when
+// it names none of them.
+std::optional<QString> heldTable(const store::Store &store, const QString &path)
 {
+    const os::FileIdentity file = files::identityOf(path);
+    if (file.sameFile(store.AT1.fileIdentity()))
+        return store::kSheetFile;
+    if (file.sameFile(store.AT2.fileIdentity()))
+        return store::kListFile;
+    return std::nullopt;
+}
+
+void save(store::Store &store, const QString &path, Format format)
+{
+    dbf::DbfTable &list = store.AT2;
     if (!list.active())
         throw Error(QStringLiteral("список участников не открыт"));
+    if (const auto table = heldTable(store, path))
+        throw Error(
+            QStringLiteral("Это таблица %1, которую программа держит открытой.").arg(*table));
     // What the operator typed goes into the file; an untouched new row is left as it is.
     if (list.state() != TableState::Browse && list.modified())
         list.post();
     if (format == Format::Table)
         list.copyTo(path);
     else
-        dbf::io::writeWholeFile(path, ListFile::csvBytes(listedParticipants(list)));
+        files::writeFile(path, ListFile::csvBytes(listedParticipants(list)), files::Texts());
+}
+
+void replaceList(dbf::DbfTable &list, const Participants &participants)
+{
+    const int fio = list.fieldIndex(kFio);
+    const int place = list.fieldIndex(kPlace);
+    list.replaceRecords(participants.size(), [&](qsizetype i, dbf::RecordMaker &record) {
+        record.setStoredText(fio, participants.storedName(i));
+        record.setNumber(place, participants.place(i));
+    });
+}
+
+QString placeLimitText(int largest)
+{
+    return QStringLiteral("Номер участника в списке не может быть больше %1").arg(largest);
 }
 
 } // namespace
@@ -102,13 +134,26 @@ void AT2NewRecord(store::Store &store)
 
 void AT2AfterDelete(store::Store &store)
 {
-    store.AT2.packAndRenumber(kPlace);
+    const int unnumbered = store.AT2.packAndRenumber(kPlace);
+    if (unnumbered == 0 || store.placeLimitTold) {
+        store.placeLimitTold = unnumbered > 0;
+        return;
+    }
+    // Told once; the deletions after it renumber what fits without a word.
+    store.placeLimitTold = true;
+    const int largest = store.AT2.largestNumber(kPlace);
+    throw Error(QStringLiteral("%1: участники после %2-го (ещё %3) оставлены со старыми номерами.")
+                    .arg(placeLimitText(largest))
+                    .arg(largest)
+                    .arg(unnumbered));
 }
 
 void ToolButton9Click(store::Store &store)
 {
-    if (store.AT2.active())
+    if (store.AT2.active()) {
         store.AT2.zap();
+        store.placeLimitTold = false;
+    }
 }
 
 void ToolButton15Click(store::Store &store, store::Ui &ui)
@@ -118,7 +163,7 @@ void ToolButton15Click(store::Store &store, store::Ui &ui)
         return;
     const QString &path = answer->path;
     try {
-        save(store.AT2, path, formatOf(*answer));
+        save(store, path, formatOf(*answer));
     } catch (const Error &e) {
         ui.showMessage(QStringLiteral("Список не сохранён в файл %1.\n%2").arg(path, e.message()));
     }
@@ -130,20 +175,41 @@ void ToolButton16Click(store::Store &store, store::Ui &ui)
     if (!answer)
         return;
     dbf::DbfTable &list = store.AT2;
+    if (const auto table = heldTable(store, answer->path)) {
+        ui.showMessage(QStringLiteral("Список не загружен: файл %1 — это таблица %2, которую "
+                                      "программа держит открытой.")
+                           .arg(answer->path, *table));
+        return;
+    }
     try {
-        const std::vector<Participant> participants = formatOf(*answer) == Format::Csv
-                                                          ? ListFile::readCsv(answer->path)
-                                                          : ListFile::readTable(answer->path);
-        const size_t fields = list.boundFields().size();
-        const size_t fio = size_t(list.fieldIndex(kFio));
-        const size_t place = size_t(list.fieldIndex(kPlace));
-        std::vector<dbf::FieldValue> values(participants.size() * fields);
-        for (size_t i = 0; i < participants.size(); ++i) {
-            values[i * fields + fio].text = participants[i].fio;
-            values[i * fields + place].number = participants[i].place;
+        const int largest = list.largestNumber(kPlace);
+        auto tellLimit = [&](qsizetype count) {
+            if (count > largest) // said before anything is written
+                ui.showMessage(QStringLiteral("%1, а в файле %2 участников: участники после "
+                                              "%3-го останутся без новых номеров.")
+                                   .arg(placeLimitText(largest))
+                                   .arg(count)
+                                   .arg(largest));
+            store.placeLimitTold = count > largest;
+        };
+        // Each record is checked as it is made; the first that cannot be stored leaves the list
+        // file as it was.
+        if (formatOf(*answer) == Format::Table) {
+            const dbf::TableSnapshot table = dbf::TableSnapshot::read(answer->path);
+            if (table.isCp866() && list.holdsRecordsOf(table.header())) {
+                // A list of the list's own kind, as the save writes it: copied and checked.
+                tellLimit(table.rowCount());
+                list.replaceRecords(table);
+                return;
+            }
+            const Participants participants = ListFile::readTable(table, answer->path);
+            tellLimit(participants.size());
+            replaceList(list, participants);
+            return;
         }
-        // Checks every value against the table before it writes anything.
-        list.replaceRecords(values);
+        const Participants participants = ListFile::readCsv(answer->path, largest);
+        tellLimit(participants.size());
+        replaceList(list, participants);
     } catch (const Error &) {
         ui.showMessage(QStringLiteral("Ошибка загрузки из файла..."));
     }

@@ -1,11 +1,20 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <climits>
 #include <optional>
 #include <vector>
 
+namespace lotdraw::dbf {
+class TableSnapshot;
+}
+
 namespace lotdraw::list {
+
+// The longest name the list holds.
+constexpr int kNameWidth = 35;
 
 // One participant of a list file.
 struct Participant {
@@ -15,6 +24,37 @@ struct Participant {
     bool operator==(const Participant &) const = default;
 };
 
+// The participants of a list file as the list table stores them: each name in code page 866
+// without the blanks that pad it, and each number or none. Smaller than the records they become,
+// whatever the file they came from.
+class Participants {
+public:
+    qsizetype size() const { return qsizetype(m_places.size()); }
+    bool isEmpty() const { return m_places.empty(); }
+    // Room for `count` participants whose names take `nameBytes` in all, at most.
+    void reserve(qsizetype count, qsizetype nameBytes);
+    // A name of at most kNameWidth bytes of code page 866 that a table can store (the readers
+    // check this before they append); blanks at its end are dropped.
+    void append(QByteArrayView storedName, std::optional<int> place);
+
+    // The name as the table stores it, in code page 866, without its padding.
+    QByteArrayView storedName(qsizetype i) const
+    {
+        const quint32 start = i == 0 ? 0 : m_ends[size_t(i - 1)];
+        return QByteArrayView(m_names.data() + start, m_ends[size_t(i)] - start);
+    }
+    QString name(qsizetype i) const;
+    std::optional<int> place(qsizetype i) const;
+    Participant at(qsizetype i) const { return {name(i), place(i)}; }
+
+    bool operator==(const Participants &) const = default;
+
+private:
+    std::vector<char> m_names;    // one after another
+    std::vector<quint32> m_ends;  // where each name ends among them
+    std::vector<qint32> m_places; // kNoPlace for none
+};
+
 // Participant lists in files: tables of any structure with a FIO field, and CSV from
 // spreadsheets. The readers read and check the whole file; they throw lotdraw::Error saying why
 // a file cannot be taken, and never give back half a list.
@@ -22,20 +62,22 @@ class ListFile {
 public:
     // A table file: fields matched by name regardless of case; FIO (a character field) is
     // required, PLACE optional (missing or unreadable numbers read 0, blanks stay blank); text
-    // decoded by the file's own language byte; records marked deleted are left out.
-    static std::vector<Participant> readTable(const QString &path);
+    // decoded by the file's own language byte; records marked deleted are left out. Names of a
+    // file in code page 866 are taken over byte for byte, once checked.
+    static Participants readTable(const QString &path);
+    // The same of a table already read; `path` names it in messages.
+    static Participants readTable(const dbf::TableSnapshot &table, const QString &path);
 
     // A CSV file: ";", "," or tab between fields, quoted fields, UTF-8 with or without a
     // byte-order mark or code page 1251, an optional header row, and one column (names, numbered
-    // in order) or two (number and name, in either order).
-    static std::vector<Participant> readCsv(const QString &path);
-    static std::vector<Participant> parseCsv(const QByteArray &bytes);
+    // in order as far as `largestNumber`, blank beyond) or two (number and name, in either
+    // order). A file of numbers and names split by ";" is read in one pass; other shapes take a
+    // look more.
+    static Participants readCsv(const QString &path, int largestNumber = INT_MAX);
+    static Participants parseCsv(QByteArrayView bytes, int largestNumber = INT_MAX);
 
     // The list as CSV: UTF-8 with a byte-order mark, the header "№;ФИО", one row per participant.
-    static QByteArray csvBytes(const std::vector<Participant> &participants);
-
-    // Checks that every name fits the list: at most 35 characters, each storable in code page 866.
-    static void check(const std::vector<Participant> &participants);
+    static QByteArray csvBytes(const Participants &participants);
 };
 
 } // namespace lotdraw::list

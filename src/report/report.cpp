@@ -1,6 +1,7 @@
 #include "report/report.h"
 
 #include "common/error.h"
+#include "common/file.h"
 #include "report/page_painter.h"
 #include "report/report_export.h"
 #include "report/report_file.h"
@@ -10,10 +11,8 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QTextDocument>
 
 namespace lotdraw::report {
@@ -42,29 +41,27 @@ QByteArray readWhole(const QString &fileName, bool *exists)
     *exists = info.exists();
     if (!*exists)
         return {};
-    QFile file(fileName);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open file %1").arg(fileName));
-    if (file.size() > maxFileSize)
+    if (info.isFile() && info.size() > maxFileSize)
         return QByteArray(); // read as empty: not a format of ours
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("Cannot open file %1").arg(fileName));
-    return data;
+    files::Texts texts;
+    texts.missing = texts.cannotOpen = texts.cannotRead = QStringLiteral("Cannot open file %1");
+    return files::readFile(fileName, texts);
 }
 
 // Writes a whole file through a temporary one beside it.
-void saveWhole(const QString &fileName, const std::function<bool(QIODevice &)> &write)
+void saveWhole(const QString &fileName, const QByteArrayList &pieces)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Cannot create file %1").arg(fileName));
-    if (!write(file)) {
-        file.cancelWriting();
-        return;
-    }
-    if (!file.commit())
-        throw Error(QStringLiteral("Cannot create file %1").arg(fileName));
+    files::Texts texts;
+    texts.cannotCreate = texts.cannotWrite = QStringLiteral("Cannot create file %1");
+    qsizetype next = 0;
+    files::writeFile(
+        fileName,
+        [&]() -> QByteArrayView {
+            while (next < pieces.size() && pieces[next].isEmpty())
+                ++next;
+            return next < pieces.size() ? QByteArrayView(pieces[next++]) : QByteArrayView();
+        },
+        texts);
 }
 
 } // namespace
@@ -250,12 +247,7 @@ void Report::showPreparedReport()
 
 void Report::savePreparedReport(const QString &fileName) const
 {
-    const QByteArray data = writePrepared(m_pages);
-    saveWhole(fileName, [&](QIODevice &file) {
-        if (file.write(data) != data.size())
-            throw Error(QStringLiteral("Cannot create file %1").arg(fileName));
-        return true;
-    });
+    saveWhole(fileName, {writePrepared(m_pages)});
 }
 
 void Report::loadPreparedReport(const QString &fileName)
@@ -280,13 +272,7 @@ bool Report::exportRtf(const QString &fileName) const
             return windows.progressStep(page, pageText(page));
         });
         if (!chunks.isEmpty()) {
-            saveWhole(fileName, [&](QIODevice &file) {
-                for (const QByteArray &chunk : chunks) {
-                    if (file.write(chunk) != chunk.size())
-                        throw Error(QStringLiteral("Cannot create file %1").arg(fileName));
-                }
-                return true;
-            });
+            saveWhole(fileName, chunks);
             done = true;
         }
     } catch (...) {
@@ -303,7 +289,7 @@ bool Report::exportPdf(const QString &fileName) const
     windows.progressStart(m_parent, QStringLiteral("Exporting report"), pageCount());
     bool done = false;
     try {
-        // Into memory first: QPdfWriter reports no write errors, QSaveFile does.
+        // Into memory first: QPdfWriter reports no write errors, the file boundary does.
         QByteArray data;
         QBuffer buffer(&data);
         buffer.open(QIODevice::WriteOnly);
@@ -312,11 +298,7 @@ bool Report::exportPdf(const QString &fileName) const
                         [&](int page) { return windows.progressStep(page, pageText(page)); });
         buffer.close();
         if (done)
-            saveWhole(fileName, [&](QIODevice &file) {
-                if (file.write(data) != data.size())
-                    throw Error(QStringLiteral("Cannot create file %1").arg(fileName));
-                return true;
-            });
+            saveWhole(fileName, {data});
     } catch (...) {
         windows.progressEnd();
         throw;

@@ -1,9 +1,7 @@
 #include "common/error.h"
+#include "common/file.h"
 #include "rtf/rtf.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QTextDocument>
 
@@ -32,16 +30,10 @@ bool decodePlainText(const QByteArray &data, QString *text)
 
 void loadFile(const QString &fileName, QTextDocument &doc)
 {
-    const QString cannotOpen = QStringLiteral("Cannot open file %1").arg(fileName);
-    if (QFileInfo(fileName).isDir())
-        throw Error(cannotOpen);
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(cannotOpen);
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("Failed to Load Stream"));
-    file.close();
+    files::Texts texts;
+    texts.missing = texts.cannotOpen = QStringLiteral("Cannot open file %1");
+    texts.cannotRead = QStringLiteral("Failed to Load Stream");
+    const QByteArray data = files::readFile(fileName, texts);
 
     if (isRtf(data)) {
         readRtf(data, doc);
@@ -62,19 +54,13 @@ void loadFile(const QString &fileName, QTextDocument &doc)
 
 void saveFile(const QString &fileName, const QTextDocument &doc)
 {
-    const QString cannotCreate = QStringLiteral("Cannot create file %1").arg(fileName);
-    if (QFileInfo(fileName).isDir())
-        throw Error(cannotCreate);
+    files::Texts texts;
+    texts.cannotCreate = QStringLiteral("Cannot create file %1");
+    texts.cannotWrite = QStringLiteral("Failed to Save Stream");
+    // The whole text is ready before the file is touched, so that a folder that takes no new
+    // file beside it can still have the file itself written over.
     const QByteArray data = writeRtf(doc);
-    // QSaveFile writes beside the target and renames over it on commit; an unfinished save is
-    // dropped with the temporary file and leaves the old one as it was.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(cannotCreate);
-    if (file.write(data) != data.size() || !file.commit()) {
-        file.cancelWriting();
-        throw Error(QStringLiteral("Failed to Save Stream"));
-    }
+    files::writeFile(fileName, data, texts, files::Replace::BesideOrInPlace);
 }
 
 } // namespace lotdraw::rtf

@@ -225,6 +225,7 @@ void OpenStore(Store &store, Ui &ui)
         if (result == 0) {
             // A row that a close could not write is tried once more, and stays if it fails again.
             steps.run([&] {
+                table->removeLeftovers(); // what rewrites cut short by a crash left beside it
                 table->setSpeedMode(false);
                 table->setTurboRead(false);
                 table->goTop();

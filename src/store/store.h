@@ -49,6 +49,9 @@ public:
     QString ProgramDir;         // set by OpenTable
     int PlaceCount = 0;         // the sheet's record count at the last OpenStore or print
     bool SheetBuilding = false; // true only while BuildSheet runs
+    // Whether the operator has been told that the list holds more participants than its numbers
+    // reach.
+    bool placeLimitTold = false;
 
     // What this copy knows of the header file, kept by OpenStore and CloseStore: the header text
     // (as RTF) it last read or wrote, the file as it was then, a file it would not load, and

@@ -1,5 +1,6 @@
 #include "app/main_form.h"
 #include "app/window_ui.h"
+#include "common/file.h"
 #include "dbf/dbf_io.h"
 #include "dbf/dbf_table.h"
 #include "dbf/table_snapshot.h"
@@ -89,7 +90,7 @@ protected:
     }
     void TearDown() override
     {
-        dbf::faults::failWritesAfter(-1);
+        files::faults::failWritesAfter(-1);
         testers.clear();
         form.reset();
         QDir::setCurrent(savedCurrent);
@@ -485,9 +486,9 @@ TEST_F(WindowTest, TypingGoesOnAfterEveryBox)
          }},
         {"an error box",
          [this] {
-             dbf::faults::failWritesAfter(0);
+             files::faults::failWritesAfter(0);
              form->DBNavigator1->button(grid::DbNavigator::Delete)->click();
-             dbf::faults::failWritesAfter(-1);
+             files::faults::failWritesAfter(-1);
          },
          2},
     };
@@ -593,7 +594,7 @@ TEST_F(WindowTest, TheWindowClosesAfterAQuestionWhenARowCannotBeWritten)
     clickName(form->RxDBGrid2, 2);
     key(Qt::Key_Down);
     type("Новиков");
-    dbf::faults::failWritesAfter(0);
+    form->store().AT2.setFieldInt("PLACE", 10000); // a number the field cannot hold
     form->close();
     ASSERT_EQ(ui.questions.size(), 1);
     EXPECT_TRUE(ui.questions[0].startsWith("Строку «Новиков» нельзя записать в файл name.dbf:"))
@@ -606,7 +607,6 @@ TEST_F(WindowTest, TheWindowClosesAfterAQuestionWhenARowCannotBeWritten)
     form->close();
     EXPECT_EQ(ui.questions.size(), 2);
     EXPECT_FALSE(form->isVisible());
-    dbf::faults::failWritesAfter(-1);
     form.reset();
     EXPECT_EQ(fileNames("name.dbf"), (QStringList{"Иванов", "Петров", "Сидоров"}));
 }

@@ -100,6 +100,7 @@ TEST(BrokenTables, EachKindOfDamageIsRefusedWithAReason)
         {"empty", QByteArray(), "короче заголовка"},
         {"text file", QByteArray("FIO;PLACE\nИванов;1\nПетров;2\nСидоров;3\n"), "версия"},
         {"unknown version", QByteArray(1, '\x07') + good.mid(1), "версия файла 0x07"},
+        {"unknown dBASE IV kind", QByteArray(1, '\x8E') + good.mid(1), "версия файла 0x8E"},
         {"header length too small", withU16(good, 8, 20), "длина заголовка"},
         {"header length past the end", withU16(good, 8, 60000), "длина заголовка"},
         {"header length cuts the descriptors", withU16(good, 8, 80), "нет конца списка полей"},
@@ -129,6 +130,9 @@ TEST(BrokenTables, EachKindOfDamageIsRefusedWithAReason)
             << c.what << ": " << error.toStdString();
         EXPECT_EQ(readAll(path), c.bytes) << c.what;
     }
+    // A version this program does not know is not called damaged.
+    EXPECT_EQ(tryOpen(path, QByteArray(1, '\x07') + good.mid(1)),
+              "Не поддерживается версия файла 0x07");
     (void)h;
 }
 
@@ -141,7 +145,7 @@ TEST(BrokenTables, OtherFlavoursOfTheFormatOpen)
         quint8 language;
     };
     for (const Case c : {Case{0x03, 0x26}, Case{0x03, 0x00}, Case{0x30, 0x65}, Case{0x83, 0x65},
-                         Case{0xF5, 0x26}}) {
+                         Case{0xF5, 0x26}, Case{0x04, 0x65}, Case{0x8B, 0x26}}) {
         dbftest::Table t;
         t.version = c.version;
         t.language = c.language;
@@ -149,5 +153,36 @@ TEST(BrokenTables, OtherFlavoursOfTheFormatOpen)
         int rows = 0;
         EXPECT_EQ(tryOpen(path, t.bytes(), &rows), QString()) << int(c.version);
         EXPECT_EQ(rows, 1);
+    }
+}
+
+// dBASE IV tables, with a memo field beside the bound ones too, open and stay dBASE IV tables
+// when written.
+TEST(BrokenTables, DbaseFourTablesOpenAndKeepTheirVersion)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("name.dbf");
+    for (const quint8 version : {quint8(0x04), quint8(0x8B)}) {
+        SCOPED_TRACE(int(version));
+        dbftest::Table t;
+        t.version = version;
+        t.fields = {{"FIO", 'C', 35, 0}, {"NOTES", 'M', 10, 0}, {"PLACE", 'N', 4, 0}};
+        t.records.push_back(dbftest::Table::record("Ёжиков", "", 0) + "         1" + "   1");
+        writeAll(path, t.bytes());
+        DbfTable table;
+        table.addField({"FIO", FieldKind::String, 35, false});
+        table.addField({"PLACE", FieldKind::SmallInt, 0, true});
+        table.setTableName(path);
+        table.setExclusive(true);
+        ASSERT_NO_THROW(table.open());
+        EXPECT_EQ(table.fieldText("FIO"), "Ёжиков");
+        table.append();
+        table.setFieldText("FIO", "Новиков");
+        table.post();
+        table.close();
+        const QByteArray written = readAll(path);
+        EXPECT_EQ(quint8(written[0]), version);
+        EXPECT_EQ(written.mid(32 + 96 + 1 + 1 + 35, 10), QByteArray("         1"))
+            << "the memo field's pointer is kept";
     }
 }

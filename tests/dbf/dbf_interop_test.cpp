@@ -146,14 +146,16 @@ TEST(Interop, WeReadTablesOfPythonDbf)
         t.setTableName(path);
         t.setExclusive(true);
         ASSERT_NO_THROW(t.open()) << language;
-        EXPECT_EQ(t.recordCount(), 4);
-        EXPECT_TRUE(t.isDeleted(2));
+        // The record python3-dbf marked deleted is no record here, as for python3-dbf itself.
+        EXPECT_EQ(t.recordCount(), 3);
+        EXPECT_EQ(t.markedCount(), 1);
         QStringList rows;
         for (t.goTop(); !t.eof(); t.skip(1))
             rows << t.fieldText("FIO") + "|" + t.fieldText("PLACE");
-        EXPECT_EQ(rows, (QStringList{"Иванов|1", "Петров|2", "Сидоров|3", "Яшин|4"}));
+        EXPECT_EQ(rows, (QStringList{"Иванов|1", "Сидоров|3", "Яшин|4"}));
         t.pack();
         EXPECT_EQ(t.recordCount(), 3);
+        EXPECT_EQ(t.markedCount(), 0);
         t.close();
         // What we wrote back is still a table python3-dbf reads.
         const QString back =

@@ -287,6 +287,12 @@ TEST_F(TableTest, CharactersOutsideCodePage866AreRefusedByName)
               "Символ «€» (U+20AC) нельзя сохранить в таблице: его нет в кодовой странице 866");
     EXPECT_EQ(errorOf([&] { t->setFieldText("FIO", "a\tb"); }),
               "Управляющий символ U+0009 нельзя сохранить в таблице");
+    // The null character is a control character like any other.
+    const QString withNull = QStringLiteral("Иван") + QChar(0) + QStringLiteral("ов");
+    EXPECT_EQ(errorOf([&] { t->setFieldText("FIO", withNull); }),
+              "Управляющий символ U+0000 нельзя сохранить в таблице");
+    EXPECT_EQ(DbfTable::firstUnstorable(withNull), 4);
+    EXPECT_EQ(DbfTable::firstUnstorable("Ёлкин"), std::nullopt);
     EXPECT_EQ(t->fieldText("FIO"), "A");
     EXPECT_FALSE(t->modified());
     t->setFieldText("FIO", "Ёлкин №5 ё");
@@ -394,6 +400,7 @@ TEST_F(TableTest, EditOnAnEmptyTableBeginsANewRow)
 TEST_F(TableTest, EventsThatAbortRefuseTheAction)
 {
     auto t = openFile(dbftest::listFile({"A", "B"}));
+    const QByteArray before = readAll(path);
     t->onNewRecord = [](DbfTable &) { throw Abort(); };
     t->beforeDelete = [](DbfTable &) { throw Abort(); };
     bool afterDelete = false;
@@ -406,7 +413,8 @@ TEST_F(TableTest, EventsThatAbortRefuseTheAction)
     EXPECT_THROW(t->append(), Abort);
     EXPECT_THROW(t->deleteRecord(), Abort);
     EXPECT_FALSE(afterDelete);
-    EXPECT_FALSE(t->isDeleted(2));
+    EXPECT_EQ(names(*t), (QStringList{"A", "B"}));
+    EXPECT_EQ(readAll(path), before);
     t->close();
     // An empty table refuses the new row that an edit begins.
     writeAll(path, dbftest::listFile({}));
@@ -417,20 +425,24 @@ TEST_F(TableTest, EventsThatAbortRefuseTheAction)
     EXPECT_EQ(empty->rowCount(), 0);
 }
 
-TEST_F(TableTest, DeleteSettlesAnEditMarksAndRunsItsEvents)
+// The record leaves the rows at once, but the file only with the rewrite: it is never marked.
+TEST_F(TableTest, DeleteSettlesAnEditRunsItsEventsAndMarksNothing)
 {
     auto t = openFile(dbftest::listFile({"A", "B", "C"}));
     QStringList log;
     t->beforeDelete = [&](DbfTable &table) { log << "before " + table.fieldText("FIO"); };
     t->afterDelete = [&](DbfTable &table) {
-        log << QString("after %1").arg(table.isDeleted(2));
+        const QByteArray file = readAll(path);
+        const int second = 32 + 64 + 1 + 40;
+        log << "after " + names(table).join(',') + " current " + table.fieldText("FIO") +
+                   " flag '" + QChar(file[second]) + "' " + file.mid(second + 1, 2);
         table.pack();
     };
     t->go(2);
     t->edit();
     t->setFieldText("FIO", "B2");
     t->deleteRecord();
-    EXPECT_EQ(log, (QStringList{"before B2", "after 1"}));
+    EXPECT_EQ(log, (QStringList{"before B2", "after A,C current C flag ' ' B2"}));
     EXPECT_EQ(names(*t), (QStringList{"A", "C"}));
     EXPECT_EQ(t->recNo(), 1);
     expectFileSound(2);
@@ -492,8 +504,10 @@ TEST_F(TableTest, PackKeepsOrderAndZapEmpties)
         table.records.push_back(dbftest::Table::record(n, "9"));
     table.deleted = {false, true, false, true};
     auto t = openFile(table.bytes());
-    EXPECT_EQ(t->recordCount(), 4) << "marked records count until packed";
+    EXPECT_EQ(t->recordCount(), 2) << "marked records are no records";
+    EXPECT_EQ(t->markedCount(), 2) << "but stay in the file until it is packed";
     t->pack();
+    EXPECT_EQ(t->markedCount(), 0);
     EXPECT_EQ(names(*t), (QStringList{"A", "C"}));
     expectFileSound(2);
     t->zap();
@@ -527,8 +541,8 @@ TEST_F(TableTest, RenumberingStopsWhereANumberDoesNotFit)
     for (int i = 0; i < 12; ++i)
         table.records.push_back(dbftest::Table::record(QString::number(i), "7", 1));
     auto t = openFile(table.bytes());
-    EXPECT_EQ(errorOf([&] { t->packAndRenumber("PLACE"); }),
-              "Translate error. Value out of bounds");
+    EXPECT_EQ(t->largestNumber("PLACE"), 9);
+    EXPECT_EQ(t->packAndRenumber("PLACE"), 3) << "three records left with their old numbers";
     EXPECT_EQ(numbers(*t),
               (QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "7", "7", "7"}));
     EXPECT_EQ(t->state(), TableState::Browse);
@@ -601,16 +615,18 @@ TEST_F(TableTest, AFailedWriteLeavesTableAndFileAsTheyWere)
     for (qint64 budget : {0, 10, 40}) {
         t->append();
         t->setFieldText("FIO", "C");
-        faults::failWritesAfter(budget);
-        EXPECT_TRUE(errorOf([&] { t->post(); }).startsWith("Ошибка записи в файл таблицы"));
-        faults::failWritesAfter(-1);
+        {
+            const testsupport::WriteBudget diskFull(budget);
+            EXPECT_TRUE(errorOf([&] { t->post(); }).startsWith("Ошибка записи в файл таблицы"));
+        }
         EXPECT_EQ(t->state(), TableState::Insert) << budget;
         EXPECT_EQ(t->recordCount(), 2);
         t->cancel();
     }
-    faults::failWritesAfter(50);
-    EXPECT_TRUE(errorOf([&] { t->zap(); }).startsWith("Ошибка записи в файл таблицы"));
-    faults::failWritesAfter(-1);
+    {
+        const testsupport::WriteBudget diskFull(50);
+        EXPECT_TRUE(errorOf([&] { t->zap(); }).startsWith("Ошибка записи в файл таблицы"));
+    }
     EXPECT_EQ(names(*t), (QStringList{"A", "B"}));
     t->close();
     const QByteArray after = readAll(path);

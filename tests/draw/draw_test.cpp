@@ -141,9 +141,10 @@ TEST_F(DrawTest, ABuildThatFailsLeavesTheSheetGuardedAndCounted)
 {
     open();
     // The disk fills up half way through the build.
-    dbf::faults::failWritesAfter(200);
-    EXPECT_FALSE(click([&] { BuildSheet(store, ui, 8); }));
-    dbf::faults::failWritesAfter(-1);
+    {
+        const testsupport::WriteBudget diskFull(200);
+        EXPECT_FALSE(click([&] { BuildSheet(store, ui, 8); }));
+    }
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith("Ошибка записи в файл таблицы")) << errors[0].toStdString();
     EXPECT_FALSE(store.SheetBuilding);

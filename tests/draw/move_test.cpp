@@ -149,9 +149,10 @@ TEST_F(MoveTest, APlaceThatCannotBeWrittenKeepsTheParticipantListed)
     store.AT2.setFieldText("FIO", "Б исправленный");
     store.AT1.go(1);
     // The list row is written first; the sheet's write then fails.
-    dbf::faults::failWritesAfter(40 + 32);
-    EXPECT_FALSE(move());
-    dbf::faults::failWritesAfter(-1);
+    {
+        const testsupport::WriteBudget diskFull(40 + 32);
+        EXPECT_FALSE(move());
+    }
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains("sort.dbf")) << errors[0].toStdString();
     EXPECT_EQ(listFileRows(), (QStringList{"А|1", "Б исправленный|2", "В|3"}));

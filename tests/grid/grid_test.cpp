@@ -1,4 +1,5 @@
 #include "common/error.h"
+#include "common/file.h"
 #include "common/guard.h"
 #include "dbf/dbf_table.h"
 #include "dbf_builder.h"
@@ -84,7 +85,7 @@ protected:
     }
     void TearDown() override
     {
-        lotdraw::dbf::faults::failWritesAfter(-1);
+        lotdraw::files::faults::failWritesAfter(-1);
         lotdraw::setErrorReporter(nullptr);
     }
 
@@ -241,6 +242,11 @@ TEST_F(GridTest, TheEditorTakesWhatTheTableCanHold)
     EXPECT_EQ(table.fieldText("FIO"), "Цена5");
     ASSERT_EQ(sunk.size(), 2);
     EXPECT_EQ(sunk[1], sunk[0]) << "a paste is explained the same way";
+    QGuiApplication::clipboard()->setText(QStringLiteral("Иван") + QChar(0) + QStringLiteral("ов"));
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(table.fieldText("FIO"), "Цена5") << "nor is a null character";
+    ASSERT_EQ(sunk.size(), 3);
+    EXPECT_TRUE(sunk[2].contains("U+0000"));
     QGuiApplication::clipboard()->setText("Ёлкин\n");
     key(Qt::Key_Home);
     QTest::keyClick(focus(), Qt::Key_V, Qt::ControlModifier);
@@ -376,9 +382,9 @@ TEST_F(GridTest, TypingGoesOnAfterABox)
          }},
         {"the error box of a row that cannot be written",
          [this] {
-             lotdraw::dbf::faults::failWritesAfter(0);
+             lotdraw::files::faults::failWritesAfter(0);
              key(Qt::Key_Down);
-             lotdraw::dbf::faults::failWritesAfter(-1);
+             lotdraw::files::faults::failWritesAfter(-1);
          }},
     };
     openList({"", "Петров"});

@@ -1,6 +1,7 @@
 // Numbering, renumbering and clearing of the participant list, driven through the table
 // operations that the grid and the navigator use, with the events wired as the window wires them.
 #include "command_fixture.h"
+#include "draw/random.h"
 
 using namespace lotdraw;
 using namespace lotdraw::list;
@@ -200,25 +201,37 @@ TEST_F(CommandTest, DeletingARowBeingBegunOnlyDropsIt)
     EXPECT_EQ(listFileRows(), (QStringList{"Трое|3", "Семеро|7", "Девятый|9"}));
 }
 
-// A number field four wide holds 9999 at most: a list past that stops the renumbering with the
-// table's error, which reaches the window's error box; the file is whole and packed.
-TEST_F(CommandTest, RenumberingPastTheFieldWidthReportsTheErrorAndKeepsTheFileWhole)
+// A number field four wide holds 9999 at most. A list past that (a file from elsewhere) is
+// renumbered as far as it goes; the first deletion says once what was left, and the next ones
+// say nothing. The file is whole and packed each time.
+TEST_F(CommandTest, RenumberingPastTheFieldWidthSaysOnceWhatItLeft)
 {
     Rows rows;
-    for (int i = 1; i <= 10001; ++i)
+    for (int i = 1; i <= 10002; ++i)
         rows.push_back(
             {QStringLiteral("Участник %1").arg(i), i <= 9999 ? QByteArray::number(i) : ""});
     writeList(rows);
     open();
     store.AT2.go(1);
     EXPECT_FALSE(click([&] { store.AT2.deleteRecord(); }));
-    EXPECT_EQ(errors, QStringList{"Translate error. Value out of bounds"});
-    const QStringList file = listFileRows();
-    ASSERT_EQ(file.size(), 10000);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], "Номер участника в списке не может быть больше 9999: участники после "
+                         "9999-го (ещё 2) оставлены со старыми номерами.");
+    QStringList file = listFileRows();
+    ASSERT_EQ(file.size(), 10001);
     EXPECT_EQ(file.first(), "Участник 2|1");
     EXPECT_EQ(file[9998], "Участник 10000|9999");
-    EXPECT_EQ(file.last(), "Участник 10001|");
+    EXPECT_EQ(file.last(), "Участник 10002|");
     EXPECT_EQ(store.AT2.recNo(), 1);
+
+    store.AT2.go(5);
+    EXPECT_TRUE(click([&] { store.AT2.deleteRecord(); }));
+    EXPECT_EQ(errors.size(), 1) << "said once";
+    file = listFileRows();
+    ASSERT_EQ(file.size(), 10000);
+    EXPECT_EQ(file[4], "Участник 7|5");
+    EXPECT_EQ(file[9998], "Участник 10001|9999");
+    EXPECT_EQ(file.last(), "Участник 10002|");
 }
 
 TEST_F(CommandTest, ClearEmptiesTheListAtOnceAndLeavesTheSheet)
@@ -248,4 +261,51 @@ TEST_F(CommandTest, ClearOnAListThatIsNotOpenDoesNothing)
     ToolButton9Click(store);
     EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_EQ(listFileRows().size(), 5);
+}
+
+// Records that another program marked deleted take part in nothing: they are not shown,
+// numbered, drawn or moved, nor counted as places of the sheet; the first deletion of ours packs
+// them away with the participant deleted, and no one else.
+TEST_F(CommandTest, RecordsMarkedByAnotherProgramTakePartInNothing)
+{
+    dbftest::Table list;
+    for (const char *name : {"Анна", "Борис", "Вера", "Глеб", "Дина", "Егор"})
+        list.records.push_back(dbftest::Table::record(QString::fromUtf8(name), ""));
+    list.deleted = {false, true, false, false, true, false};
+    testsupport::writeAll(listPath(), list.bytes());
+    dbftest::Table sheet;
+    for (int place = 1; place <= 8; ++place)
+        sheet.records.push_back(dbftest::Table::record("", QByteArray::number(place)));
+    sheet.deleted = {false, false, true, false, false, true, false, false};
+    testsupport::writeAll(sheetPath(), sheet.bytes());
+    open();
+    EXPECT_EQ(names(store.AT2), (QStringList{"Анна", "Вера", "Глеб", "Егор"}));
+    EXPECT_EQ(store.PlaceCount, 6);
+
+    store.AT2.append();
+    EXPECT_EQ(numbers(store.AT2).last(), "5");
+    store.AT2.cancel();
+
+    draw::SeedRandomForTesting(7);
+    ASSERT_TRUE(click([&] { draw::ToolButton4Click(store, ui); }));
+    QStringList placed = sheetFileRows();
+    placed.removeAll("|1");
+    placed.removeAll("|2");
+    placed.removeAll("|4");
+    placed.removeAll("|5");
+    placed.removeAll("|7");
+    placed.removeAll("|8");
+    QStringList drawn;
+    for (const QString &row : placed)
+        drawn << row.section('|', 0, 0);
+    drawn.sort();
+    EXPECT_EQ(drawn, (QStringList{"Анна", "Вера", "Глеб", "Егор"}));
+
+    store.AT2.go(2);
+    store.AT1.go(1);
+    ASSERT_TRUE(click([&] { draw::SpeedButton1Click(store); }));
+    EXPECT_EQ(listFileRows(), (QStringList{"Анна|1", "Глеб|2", "Егор|3"}));
+    EXPECT_EQ(store.AT2.markedCount(), 0);
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(ui.messages.isEmpty());
 }

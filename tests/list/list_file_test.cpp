@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QStringEncoder>
 #include <QUrl>
+#include <unistd.h>
 
 using namespace lotdraw;
 using namespace lotdraw::list;
@@ -36,6 +37,16 @@ QStringList rowsText(const Rows &rows)
     QStringList out;
     for (const auto &[name, number] : rows)
         out << name + '|' + number;
+    return out;
+}
+
+// What a CSV file holds, read as loading reads it: "name|number" per participant.
+QStringList rowsOfCsv(const QString &path)
+{
+    const Participants ps = ListFile::readCsv(path);
+    QStringList out;
+    for (qsizetype i = 0; i < ps.size(); ++i)
+        out << ps.name(i) + '|' + (ps.place(i) ? QString::number(*ps.place(i)) : QString());
     return out;
 }
 
@@ -413,12 +424,15 @@ TEST_F(ListFileTest, ASaveThatFailsHalfWayLeavesTheOldFileWhole)
         const QString path = currentDir.filePath(name);
         writeAll(path, "the old file");
         ui.messages.clear();
-        dbf::faults::failWritesAfter(100);
-        save(path);
-        dbf::faults::failWritesAfter(-1);
+        {
+            const testsupport::WriteBudget diskFull(100);
+            save(path);
+        }
         ASSERT_EQ(ui.messages.size(), 1);
         EXPECT_TRUE(ui.messages[0].startsWith("Список не сохранён в файл " + path + ".\n"));
-        EXPECT_TRUE(ui.messages[0].contains("ошибка записи")) << ui.messages[0].toStdString();
+        // The system's own reason, as a full disk gives it.
+        EXPECT_TRUE(ui.messages[0].contains("No space left on device"))
+            << ui.messages[0].toStdString();
         EXPECT_EQ(readAll(path), "the old file");
         EXPECT_EQ(QDir(currentDir.path()).entryList({"save*"}, QDir::Files | QDir::Hidden),
                   QStringList{name});
@@ -441,6 +455,131 @@ TEST_F(ListFileTest, SavingOverTheListItselfOrWithTheListClosedSaysSo)
     EXPECT_FALSE(QFile::exists(currentDir.filePath("closed.dbf")));
 }
 
+// A table of the list's own fields is copied record for record, another one goes through the
+// names one by one: both read the same participants out of the same values.
+TEST_F(ListFileTest, ATableOfTheListsOwnKindLoadsAsAnyOther)
+{
+    QStringEncoder enc("IBM866");
+    auto name = [&](const QString &text, char pad) {
+        QByteArray b = enc.encode(text);
+        return b + QByteArray(35 - b.size(), pad);
+    };
+    const std::vector<std::pair<QByteArray, QByteArray>> records = {
+        {name("Нулями добит", '\0'), "  12"}, {name("Слева", ' '), "12  "},
+        {name("Не число", ' '), "abc "},      {name("Без номера", ' '), "    "},
+        {name("  Отступ", ' '), "  -3"},      {name("Ёлкин №5", ' '), "0007"},
+    };
+    dbftest::Table own;
+    dbftest::Table other;
+    other.fields = {{"FIO", 'C', 35, 0}, {"NOTE", 'C', 3, 0}, {"PLACE", 'N', 4, 0}};
+    for (const auto &[fio, place] : records) {
+        own.records.push_back(fio + place);
+        other.records.push_back(fio + "abc" + place);
+    }
+    writeAll(currentDir.filePath("own.dbf"), own.bytes());
+    writeAll(currentDir.filePath("other.dbf"), other.bytes());
+    open();
+    load(currentDir.filePath("own.dbf"));
+    const QStringList copied = listFileRows();
+    load(currentDir.filePath("other.dbf"));
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
+    EXPECT_EQ(copied, listFileRows());
+    EXPECT_EQ(copied, (QStringList{"Нулями добит|12", "Слева|12", "Не число|0", "Без номера|",
+                                   "  Отступ|-3", "Ёлкин №5|7"}));
+    // No NUL of the padding reaches the list's records.
+    load(currentDir.filePath("own.dbf"));
+    EXPECT_FALSE(readAll(listPath()).mid(32 + 64 + 1).contains('\0'));
+}
+
+// The store's own tables cannot be saved over or loaded from, under any name: the sheet, the
+// list, a hard link, a symbolic link, another spelling of the path.
+TEST_F(ListFileTest, AFileTheStoreHoldsOpenIsRefusedUnderAnyName)
+{
+    writeList(kEight);
+    writeSheet({"Иванов", "", "", ""});
+    open();
+    const QString hard = currentDir.filePath("hard.dbf");
+    const QString soft = currentDir.filePath("soft.dbf");
+    ASSERT_EQ(
+        ::link(QFile::encodeName(listPath()).constData(), QFile::encodeName(hard).constData()), 0);
+    ASSERT_TRUE(QFile::link(sheetPath(), soft));
+    const std::vector<std::pair<QString, QString>> names = {
+        {sheetPath(), "sort.dbf"},
+        {listPath(), "name.dbf"},
+        {hard, "name.dbf"},
+        {soft, "sort.dbf"},
+        {programDir.path() + "/./sort.dbf", "sort.dbf"},
+    };
+    const QByteArray list = readAll(listPath());
+    const QByteArray sheet = readAll(sheetPath());
+    for (const auto &[path, table] : names) {
+        SCOPED_TRACE(path.toStdString());
+        for (const QString &filter : {kTableFilter, kCsvFilter}) {
+            ui.messages.clear();
+            save(path, filter);
+            ASSERT_EQ(ui.messages.size(), 1);
+            EXPECT_EQ(ui.messages[0], "Список не сохранён в файл " + path + ".\nЭто таблица " +
+                                          table + ", которую программа держит открытой.");
+        }
+        ui.messages.clear();
+        load(path);
+        EXPECT_EQ(ui.messages, QStringList{"Список не загружен: файл " + path + " — это таблица " +
+                                           table + ", которую программа держит открытой."});
+        EXPECT_EQ(readAll(listPath()), list);
+        EXPECT_EQ(readAll(sheetPath()), sheet);
+        EXPECT_EQ(store.AT2.recordCount(), 8);
+    }
+    EXPECT_TRUE(QFileInfo(soft).isSymLink());
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+// The four-digit number holds 9999 at most: a longer list is said to be so before it is written,
+// and loaded whole; its first deletion says nothing more.
+TEST_F(ListFileTest, AListPastTheNumberLimitIsToldBeforeItIsWritten)
+{
+    QByteArray csv;
+    for (int i = 1; i <= 10001; ++i)
+        csv += "Участник " + QByteArray::number(i) + "\n";
+    const QString path = currentDir.filePath("long.csv");
+    writeAll(path, csv);
+    writeList(kEight);
+    open();
+    const QString told = "Номер участника в списке не может быть больше 9999, а в файле 10001 "
+                         "участников: участники после 9999-го останутся без новых номеров.";
+    const QByteArray before = readAll(listPath());
+    {
+        const testsupport::WriteBudget diskFull(0);
+        load(path, kCsvFilter);
+    }
+    EXPECT_EQ(ui.messages, (QStringList{told, kLoadFailed})) << "told before the write failed";
+    EXPECT_EQ(readAll(listPath()), before);
+    ui.messages.clear();
+    load(path, kCsvFilter);
+    EXPECT_EQ(ui.messages, QStringList{told});
+    EXPECT_EQ(store.AT2.recordCount(), 10001);
+    EXPECT_EQ(listFileRows().last(), "Участник 10001|") << "numbered as far as the field goes";
+    store.AT2.go(3);
+    EXPECT_TRUE(click([&] { store.AT2.deleteRecord(); }));
+    EXPECT_TRUE(errors.isEmpty()) << "the load has told it already";
+    EXPECT_EQ(listFileRows()[9998], "Участник 10000|9999");
+}
+
+// Records marked deleted by another program are no participants: not loaded, not saved.
+TEST_F(ListFileTest, RecordsMarkedByAnotherProgramAreNeitherLoadedNorSaved)
+{
+    dbftest::Table marked;
+    for (const char *name : {"Один", "Удалённый", "Три"})
+        marked.records.push_back(dbftest::Table::record(QString::fromUtf8(name), "1"));
+    marked.deleted = {false, true, false};
+    writeAll(listPath(), marked.bytes());
+    open();
+    save(currentDir.filePath("saved.dbf"));
+    save(currentDir.filePath("saved.csv"));
+    EXPECT_EQ(fileRows(currentDir.filePath("saved.dbf")), (QStringList{"Один|1", "Три|1"}));
+    EXPECT_EQ(rowsOfCsv(currentDir.filePath("saved.csv")), (QStringList{"Один|1", "Три|1"}));
+    EXPECT_TRUE(ui.messages.isEmpty());
+}
+
 // ---- CSV -----------------------------------------------------------------------------------
 
 namespace {
@@ -457,11 +596,13 @@ QByteArray cp1251(const QString &text)
     return enc.encode(text);
 }
 
-QStringList rowsOf(const std::vector<Participant> &ps)
+QStringList rowsOf(const Participants &ps)
 {
     QStringList out;
-    for (const Participant &p : ps)
+    for (qsizetype i = 0; i < ps.size(); ++i) {
+        const Participant p = ps.at(i);
         out << p.fio + '|' + (p.place ? QString::number(*p.place) : QString());
+    }
     return out;
 }
 
@@ -508,17 +649,24 @@ INSTANTIATE_TEST_SUITE_P(
                 {"Иванов|", "5|"}},
         CsvCase{"HeaderOnly", QStringLiteral("№;ФИО\r\n").toUtf8(), {}},
         CsvCase{"Empty", QByteArray(), {}},
-        CsvCase{"NamesThatAreNumbers", "1;2\n2;10\n", {"2|1", "10|2"}}),
+        CsvCase{"NamesThatAreNumbers", "1;2\n2;10\n", {"2|1", "10|2"}},
+        CsvCase{"NumbersAndNamesIn1251",
+                cp1251(QStringLiteral("№;ФИО\n1;Иванов\n2;Ёлкин №2\n")),
+                {"Иванов|1", "Ёлкин №2|2"}},
+        CsvCase{"CharactersOfThreeBytesInUtf8",
+                QStringLiteral("1;Ёлкин №5 ─ √\n").toUtf8(),
+                {"Ёлкин №5 ─ √|1"}}),
     [](const auto &p) { return std::string(p.param.name); });
 
 TEST(CsvReadingErrors, ShapesThatAreNotAListFail)
 {
     const QByteArray bad[] = {
-        "1;Иванов;лишнее\n",                 // three columns
-        "1;Иванов\nПетров\n",                // a name where a number should be
-        "Иванов;Петров\nСидоров;Ёлкин\n",    // two columns, no numbers
-        "1;\"Иванов\n",                      // a quote left open
-        "1;Иванов\n2;\"Петров\nСидоров\"\n", // a line break inside a name
+        "1;Иванов;лишнее\n",                                 // three columns
+        "1;Иванов\nПетров\n",                                // a name where a number should be
+        "Иванов;Петров\nСидоров;Ёлкин\n",                    // two columns, no numbers
+        "1;\"Иванов\n",                                      // a quote left open
+        "1;Иванов\n2;\"Петров\nСидоров\"\n",                 // a line break inside a name
+        QByteArray("1;Иван") + QByteArray(1, '\0') + "ов\n", // a null character
     };
     for (const QByteArray &bytes : bad)
         EXPECT_THROW(ListFile::parseCsv(bytes), Error) << bytes.toStdString();

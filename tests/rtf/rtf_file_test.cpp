@@ -192,10 +192,14 @@ TEST_F(RtfFile, TargetThatIsADirectoryCannotBeCreated)
     EXPECT_TRUE(QFileInfo(QStringLiteral("Header.rtf")).isDir());
 }
 
-TEST_F(RtfFile, ReadOnlyDirectoryKeepsTheOldFile)
+// A folder that takes no new file beside Header.rtf: the file itself is written over, once the
+// whole new text is ready; only a file that cannot be written either gives the error.
+TEST_F(RtfFile, ReadOnlyDirectoryHasAWritableFileWrittenInPlace)
 {
     ASSERT_TRUE(QDir().mkdir(QStringLiteral("ro")));
-    writeAll(QStringLiteral("ro/Header.rtf"), "{\\rtf1 old}");
+    writeAll(QStringLiteral("ro/Header.rtf"), "{\\rtf1 old, longer than the new text is}");
+    writeAll(QStringLiteral("ro/Locked.rtf"), "{\\rtf1 old}");
+    ASSERT_TRUE(QFile::setPermissions(QStringLiteral("ro/Locked.rtf"), QFileDevice::ReadOwner));
     ASSERT_TRUE(QFile::setPermissions(QStringLiteral("ro"),
                                       QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     if (permissionsIgnored(QStringLiteral("ro"))) {
@@ -204,13 +208,38 @@ TEST_F(RtfFile, ReadOnlyDirectoryKeepsTheOldFile)
                                                         QFileDevice::ExeOwner);
         GTEST_SKIP() << "this user writes into read-only directories";
     }
-    EXPECT_EQ(errorOf([&] { saveFile(QStringLiteral("ro/Header.rtf"), m_doc); }),
-              QStringLiteral("Cannot create file ro/Header.rtf"));
-    EXPECT_EQ(readAll(QStringLiteral("ro/Header.rtf")), "{\\rtf1 old}");
+    m_doc.setPlainText(QStringLiteral("новый"));
+    EXPECT_EQ(errorOf([&] { saveFile(QStringLiteral("ro/Header.rtf"), m_doc); }), QString());
+    EXPECT_EQ(errorOf([&] { saveFile(QStringLiteral("ro/Locked.rtf"), m_doc); }),
+              QStringLiteral("Cannot create file ro/Locked.rtf"));
+    EXPECT_EQ(readAll(QStringLiteral("ro/Locked.rtf")), "{\\rtf1 old}");
     EXPECT_EQ(QDir(QStringLiteral("ro")).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("Header.rtf")});
+              (QStringList{QStringLiteral("Header.rtf"), QStringLiteral("Locked.rtf")}));
     QFile::setPermissions(QStringLiteral("ro"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QTextDocument back;
+    loadFile(QStringLiteral("ro/Header.rtf"), back);
+    EXPECT_EQ(back.toPlainText(), QStringLiteral("новый"));
+}
+
+// The same failures through the budgets of the file boundary, for every user, root included.
+TEST_F(RtfFile, AFullDiskOrAShortReadKeepsEverythingAsItWas)
+{
+    writeAll(QStringLiteral("Header.rtf"), "{\\rtf1 old}");
+    m_doc.setPlainText(QString(20000, QLatin1Char('x')));
+    {
+        const testsupport::WriteBudget diskFull(4096);
+        EXPECT_EQ(errorOf([&] { saveFile(QStringLiteral("Header.rtf"), m_doc); }),
+                  QStringLiteral("Failed to Save Stream"));
+    }
+    EXPECT_EQ(readAll(QStringLiteral("Header.rtf")), "{\\rtf1 old}");
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("Header.rtf")});
+    {
+        const testsupport::ReadBudget cut(5);
+        EXPECT_EQ(errorOf([&] { loadFile(QStringLiteral("Header.rtf"), m_doc); }),
+                  QStringLiteral("Failed to Load Stream"));
+    }
+    EXPECT_EQ(m_doc.toPlainText(), QString(20000, QLatin1Char('x')));
 }
 
 TEST_F(RtfFile, ReadOnlyFileIsNotReplaced)

@@ -1,4 +1,5 @@
 #include "common/error.h"
+#include "common/file.h"
 #include "dbf/dbf_io.h"
 #include "dbf/dbf_table.h"
 #include "dbf/table_snapshot.h"
@@ -31,7 +32,7 @@ protected:
     }
     void TearDown() override
     {
-        lotdraw::dbf::faults::failWritesAfter(-1);
+        lotdraw::files::faults::failWritesAfter(-1);
         StoreFixture::TearDown();
     }
 };
@@ -185,16 +186,15 @@ TEST_F(StoreTest, ACycleWithARowThatCannotBeWrittenStillReopensEverything)
     store.AT2.setFieldText("FIO", "Новиков");
     header.setPlainText("Кубок");
     store.SheetBuilding = true;
-    lotdraw::dbf::faults::failWritesAfter(0);
+    store.AT2.setFieldInt("PLACE", 10000); // a number the field cannot hold
     QStringList thrown;
     try {
         CycleStore(store, ui);
     } catch (const lotdraw::Error &e) {
         thrown << e.message();
     }
-    lotdraw::dbf::faults::failWritesAfter(-1);
     ASSERT_EQ(thrown.size(), 1);
-    EXPECT_TRUE(thrown[0].startsWith("Ошибка записи в файл таблицы")) << thrown[0].toStdString();
+    EXPECT_EQ(thrown[0], "Translate error. Value out of bounds");
     EXPECT_TRUE(store.AT1.active());
     EXPECT_TRUE(store.AT2.active());
     EXPECT_EQ(store.PlaceCount, 4);
@@ -202,7 +202,8 @@ TEST_F(StoreTest, ACycleWithARowThatCannotBeWrittenStillReopensEverything)
     EXPECT_EQ(store.AT2.state(), lotdraw::dbf::TableState::Insert);
     EXPECT_EQ(store.AT2.fieldText("FIO"), "Новиков");
     EXPECT_TRUE(readAll(headerPath()).startsWith("{\\rtf"));
-    // Once the disk takes it again, the next cycle writes the row.
+    // Once the row can be written, the next cycle writes it.
+    store.AT2.setFieldInt("PLACE", 3);
     CycleStore(store, ui);
     EXPECT_EQ(store.AT2.recordCount(), 3);
 }
@@ -213,14 +214,13 @@ TEST_F(StoreTest, ClosingForGoodDropsARowItCannotWriteOnlyOnYes)
     OpenStore(store, ui);
     store.AT2.append();
     store.AT2.setFieldText("FIO", "Новиков");
-    lotdraw::dbf::faults::failWritesAfter(0);
+    store.AT2.setFieldInt("PLACE", 10000); // a number the field cannot hold
     EXPECT_THROW(closeStoreForExit(store, ui), lotdraw::Abort);
     ASSERT_EQ(ui.questions.size(), 1);
     EXPECT_TRUE(store.AT1.active() && store.AT2.active());
     EXPECT_EQ(store.AT2.fieldText("FIO"), "Новиков");
     ui.replies = {true};
     EXPECT_NO_THROW(closeStoreForExit(store, ui));
-    lotdraw::dbf::faults::failWritesAfter(-1);
     EXPECT_FALSE(store.AT2.active());
     EXPECT_EQ(lotdraw::dbf::TableSnapshot::read(listPath()).rowCount(), 2);
 }
@@ -313,4 +313,17 @@ TEST_F(StoreTest, AHeaderTooBigToShowIsToldOfAndLeftAsItIs)
     writeAll(headerPath(), QByteArray(kMaxHeaderParagraph, 'd'));
     OpenStore(store, ui);
     EXPECT_EQ(header.toPlainText(), QString(kMaxHeaderParagraph, 'd'));
+}
+
+// Temporary files that a rewrite cut short by a crash left beside the tables go once the store
+// holds the tables; other hidden files stay.
+TEST_F(StoreTest, OpeningTheStoreRemovesLeftoversOfInterruptedRewrites)
+{
+    const QStringList left = {".name.dbf.0123456789ab", ".sort.dbf.abcdef012345"};
+    for (const QString &name : left)
+        writeAll(programDir.filePath(name), "left over");
+    writeAll(programDir.filePath(".name.dbf.note"), "not ours");
+    OpenStore(store, ui);
+    EXPECT_EQ(QDir(programDir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{".name.dbf.note", "name.dbf", "sort.dbf"}));
 }

@@ -1,0 +1,418 @@
+// The table's file when things go wrong or come from elsewhere: deletions in one step, reads that
+// come back short, records that other programs marked deleted, locks of other kinds, links,
+// leftovers of interrupted rewrites and full disks.
+#include "common/error.h"
+#include "common/file.h"
+#include "dbf/dbf_table.h"
+#include "dbf_builder.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using lotdraw::Abort;
+using lotdraw::Error;
+using namespace lotdraw::dbf;
+using testsupport::readAll;
+using testsupport::writeAll;
+
+namespace {
+
+QString errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const Error &e) {
+        return e.message();
+    } catch (const Abort &) {
+        return QStringLiteral("<abort>");
+    }
+    return QStringLiteral("<no error>");
+}
+
+// Whatever Qt would log (the program writes nothing to stderr or a log).
+QStringList g_logged;
+void recordMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_logged << message;
+}
+
+QStringList names(const DbfTable &t)
+{
+    QStringList out;
+    for (int r = 0; r < t.rowCount(); ++r)
+        out << t.rowText(r, 0);
+    return out;
+}
+
+QStringList numbered(const DbfTable &t)
+{
+    QStringList out;
+    for (int r = 0; r < t.rowCount(); ++r)
+        out << t.rowText(r, 0) + '|' + t.rowText(r, 1);
+    return out;
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// A list of `count` names "P1".."Pn" numbered 1..n, the records at `marked` (1-based) marked
+// deleted as another program leaves them.
+QByteArray listWithMarks(int count, const std::vector<int> &marked = {})
+{
+    dbftest::Table t;
+    for (int i = 1; i <= count; ++i)
+        t.records.push_back(
+            dbftest::Table::record(QStringLiteral("P%1").arg(i), QByteArray::number(i)));
+    t.deleted.assign(size_t(count), false);
+    for (int m : marked)
+        t.deleted[size_t(m - 1)] = true;
+    return t.bytes();
+}
+
+class TableFiles : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("name.dbf"));
+    QtMessageHandler oldHandler = nullptr;
+
+    void SetUp() override
+    {
+        g_logged.clear();
+        oldHandler = qInstallMessageHandler(recordMessage);
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(oldHandler);
+        EXPECT_TRUE(g_logged.isEmpty()) << g_logged.join('\n').toStdString();
+    }
+
+    std::unique_ptr<DbfTable> openExisting(const QString &file, bool renumber = true)
+    {
+        auto t = std::make_unique<DbfTable>();
+        t->addField({QStringLiteral("FIO"), FieldKind::String, 35, false});
+        t->addField({QStringLiteral("PLACE"), FieldKind::SmallInt, 0, true});
+        t->setTableName(file);
+        t->setExclusive(true);
+        if (renumber)
+            t->afterDelete = [](DbfTable &table) {
+                table.packAndRenumber(QStringLiteral("PLACE"));
+            };
+        t->open();
+        return t;
+    }
+    std::unique_ptr<DbfTable> openFile(const QByteArray &bytes, bool renumber = true)
+    {
+        writeAll(path, bytes);
+        return openExisting(path, renumber);
+    }
+};
+
+// ---- a deletion is one step ------------------------------------------------------------------
+
+enum class AfterDelete { None, Renumber, FailsFirst };
+
+struct DeletionCase {
+    const char *name;
+    AfterDelete after;
+    qint64 writeBudget; // -1: no limit
+    qint64 readBudget;  // -1: no limit
+    QString error;      // what the deletion says; empty when it goes through
+};
+
+class Deletion : public TableFiles, public ::testing::WithParamInterface<DeletionCase> {};
+
+} // namespace
+
+// Whatever stops it, a deletion leaves the file byte for byte as it was, the rows and the cursor
+// as they were, nothing beside the file, and says why; or it is wholly done.
+TEST_P(Deletion, ChangesTheFileInOneStepOrNotAtAll)
+{
+    const DeletionCase &c = GetParam();
+    const QByteArray before = listWithMarks(300, {7});
+    auto t = openFile(before, c.after == AfterDelete::Renumber);
+    if (c.after == AfterDelete::FailsFirst)
+        t->afterDelete = [](DbfTable &) { throw Error(QStringLiteral("the handler failed")); };
+    t->go(100);
+    const QStringList rows = numbered(*t);
+    QString error;
+    {
+        const testsupport::WriteBudget disk(c.writeBudget);
+        const testsupport::ReadBudget cut(c.readBudget);
+        error = errorOf([&] { t->deleteRecord(); });
+    }
+    EXPECT_EQ(entries(dir.path()), QStringList{"name.dbf"});
+    if (!c.error.isEmpty()) {
+        EXPECT_EQ(error, QString(c.error).replace("%1", path));
+        EXPECT_EQ(readAll(path), before);
+        EXPECT_EQ(numbered(*t), rows);
+        EXPECT_EQ(t->recNo(), 100);
+        EXPECT_EQ(t->fieldText("FIO"), "P101") << "P7 is marked: record 100 is the 101st";
+        return;
+    }
+    EXPECT_EQ(error, "<no error>");
+    QStringList expected = rows;
+    expected.removeAt(99);
+    if (c.after == AfterDelete::Renumber) {
+        for (int i = 0; i < expected.size(); ++i)
+            expected[i] = expected[i].section('|', 0, 0) + '|' + QString::number(i + 1);
+    }
+    EXPECT_EQ(numbered(*t), expected);
+    t->close();
+    auto again = openExisting(path);
+    EXPECT_EQ(numbered(*again), expected);
+    EXPECT_EQ(again->markedCount(), 0) << "our own rewrite packs the marked record away";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, Deletion,
+    ::testing::Values(DeletionCase{"Renumbered", AfterDelete::Renumber, -1, -1, {}},
+                      DeletionCase{"PackedWithoutAHandler", AfterDelete::None, -1, -1, {}},
+                      DeletionCase{"DiskFullAtOnce", AfterDelete::Renumber, 0, -1,
+                                   "Ошибка записи в файл таблицы %1: No space left on device"},
+                      DeletionCase{"DiskFullHalfWay", AfterDelete::Renumber, 5000, -1,
+                                   "Ошибка записи в файл таблицы %1: No space left on device"},
+                      DeletionCase{"DiskFullWithoutAHandler", AfterDelete::None, 6000, -1,
+                                   "Ошибка записи в файл таблицы %1: No space left on device"},
+                      DeletionCase{
+                          "FileCutShort", AfterDelete::Renumber, -1, 3000,
+                          "Не удалось прочитать файл таблицы %1: файл короче, чем ожидалось"},
+                      DeletionCase{"HandlerFailsBeforeItWrites", AfterDelete::FailsFirst, -1, -1,
+                                   "the handler failed"}),
+    [](const auto &p) { return std::string(p.param.name); });
+
+TEST_F(TableFiles, ADeletionNeedsAnExclusiveOpenAndAskedForItChangesNothing)
+{
+    writeAll(path, listWithMarks(3));
+    DbfTable t;
+    t.addField({QStringLiteral("FIO"), FieldKind::String, 35, false});
+    t.setTableName(path);
+    t.open();
+    EXPECT_EQ(errorOf([&] { t.deleteRecord(); }),
+              "Table must be opened in Exclusive mode to perform this operation");
+    EXPECT_EQ(readAll(path), listWithMarks(3));
+    EXPECT_EQ(t.recordCount(), 3);
+}
+
+// ---- reads that come back short -------------------------------------------------------------
+
+// Another program cuts the list short while it is open: the records it lost are an error, never
+// blank records written back.
+TEST_F(TableFiles, AFileCutShortWhileOpenIsAnErrorNotBlankRecords)
+{
+    auto t = openFile(listWithMarks(2000));
+    const qint64 cutAt = 32 + 64 + 1 + 40 * 1638;
+    ASSERT_TRUE(QFile::resize(path, cutAt));
+    const QByteArray cut = readAll(path);
+    t->go(1);
+    EXPECT_EQ(errorOf([&] { t->deleteRecord(); }),
+              "Не удалось прочитать файл таблицы " + path + ": файл короче, чем ожидалось");
+    EXPECT_EQ(readAll(path), cut);
+    EXPECT_EQ(t->recordCount(), 2000);
+    EXPECT_EQ(errorOf([&] { t->go(1999), (void)t->fieldText("FIO"); }),
+              "Не удалось прочитать файл таблицы " + path + ": файл короче, чем ожидалось");
+    EXPECT_EQ(t->rowText(1999, 0), QString()) << "a view shows what cannot be read as blank";
+    EXPECT_EQ(errorOf([&] { t->copyTo(dir.filePath("copy.dbf")); }),
+              "Не удалось прочитать файл таблицы " + path + ": файл короче, чем ожидалось");
+    EXPECT_FALSE(QFile::exists(dir.filePath("copy.dbf")));
+}
+
+// ---- records marked deleted by another program ----------------------------------------------
+
+TEST_F(TableFiles, RecordsMarkedByAnotherProgramAreNoRecords)
+{
+    auto t = openFile(listWithMarks(6, {2, 5}));
+    EXPECT_EQ(t->recordCount(), 4);
+    EXPECT_EQ(t->markedCount(), 2);
+    EXPECT_EQ(names(*t), (QStringList{"P1", "P3", "P4", "P6"}));
+    QStringList walked;
+    for (t->goTop(); !t->eof(); t->skip(1))
+        walked << t->fieldText("FIO");
+    EXPECT_EQ(walked, names(*t));
+    t->go(3);
+    EXPECT_EQ(t->fieldText("FIO"), "P4");
+
+    // A copy leaves them out; a change of a record or a new one keeps them in the file.
+    t->copyTo(dir.filePath("copy.dbf"));
+    t->edit();
+    t->setFieldText("FIO", "P4 changed");
+    t->post();
+    t->append();
+    t->setFieldText("FIO", "P7");
+    t->post();
+    EXPECT_EQ(names(*t), (QStringList{"P1", "P3", "P4 changed", "P6", "P7"}));
+    t->close();
+    auto copy = openExisting(dir.filePath("copy.dbf"));
+    EXPECT_EQ(copy->recordCount(), 4);
+    EXPECT_EQ(copy->markedCount(), 0);
+    auto again = openExisting(path);
+    EXPECT_EQ(again->recordCount(), 5);
+    EXPECT_EQ(again->markedCount(), 2) << "kept until the table's own next rewrite";
+
+    // Renumbering numbers the records only.
+    again->go(5);
+    again->deleteRecord();
+    EXPECT_EQ(numbered(*again), (QStringList{"P1|1", "P3|2", "P4 changed|3", "P6|4"}));
+    EXPECT_EQ(again->markedCount(), 0);
+}
+
+// Opening reads only the header when the file is the one this table last closed and nothing
+// changed it since; any change since makes it look at every record again.
+TEST_F(TableFiles, AReopenOfTheUnchangedFileReadsOnlyItsHeader)
+{
+    const int header = 32 + 64 + 1;
+    auto t = openFile(listWithMarks(5000, {10}));
+    t->close();
+    {
+        const testsupport::ReadBudget headerOnly(header + 1);
+        ASSERT_NO_THROW(t->open());
+    }
+    EXPECT_EQ(t->recordCount(), 4999);
+    EXPECT_EQ(t->markedCount(), 1);
+    t->go(10);
+    EXPECT_EQ(t->fieldText("FIO"), "P11");
+    t->close();
+
+    // Another program marks a record in place, the size staying as it was.
+    QByteArray bytes = readAll(path);
+    bytes[header + 40 * 19] = '*';
+    writeAll(path, bytes);
+    {
+        const testsupport::ReadBudget headerOnly(header + 1);
+        EXPECT_EQ(errorOf([&] { t->open(); }),
+                  "Не удалось прочитать файл таблицы " + path + ": файл короче, чем ожидалось")
+            << "the records are looked at again";
+    }
+    t->open();
+    EXPECT_EQ(t->recordCount(), 4998);
+    EXPECT_EQ(t->markedCount(), 2);
+    t->go(19);
+    EXPECT_EQ(t->fieldText("FIO"), "P21");
+}
+
+// ---- locks, links, leftovers -----------------------------------------------------------------
+
+// A program that locks with fcntl or lockf (a POSIX record lock) keeps the table from opening,
+// and sees the table's own lock.
+TEST_F(TableFiles, PosixLocksOfOtherProgramsAreSeenBothWays)
+{
+    if (!testsupport::haveProgram("python3"))
+        GTEST_SKIP() << "python3 is not installed";
+    writeAll(path, listWithMarks(3));
+    const QString holder = "import fcntl, sys\n"
+                           "f = open(sys.argv[1], 'r+b')\n"
+                           "try:\n"
+                           "    fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
+                           "except OSError:\n"
+                           "    print('refused', flush=True)\n"
+                           "    sys.exit(0)\n"
+                           "print('locked', flush=True)\n"
+                           "sys.stdin.read()\n";
+    QProcess other;
+    other.start("python3", {"-c", holder, path});
+    ASSERT_TRUE(other.waitForReadyRead(30000));
+    ASSERT_EQ(other.readLine().trimmed(), "locked");
+    DbfTable t;
+    t.addField({QStringLiteral("FIO"), FieldKind::String, 35, false});
+    t.setTableName(path);
+    t.setExclusive(true);
+    EXPECT_EQ(errorOf([&] { t.open(); }), "Unable to open table: " + path);
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(30000));
+
+    t.open();
+    other.start("python3", {"-c", holder, path});
+    ASSERT_TRUE(other.waitForFinished(30000));
+    EXPECT_EQ(other.readAllStandardOutput().trimmed(), "refused");
+}
+
+// The table named by a link is rewritten where the link points, beside that file; the link stays.
+TEST_F(TableFiles, ALinkedTableIsRewrittenWhereTheLinkPoints)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("real"));
+    const QString real = dir.filePath("real/list.dbf");
+    writeAll(real, listWithMarks(4));
+    ASSERT_TRUE(QFile::link(real, path));
+    auto t = openExisting(path);
+    t->go(2);
+    t->deleteRecord();
+    t->pack();
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(entries(dir.filePath("real")), QStringList{"list.dbf"});
+    // Leftovers go from beside the link and from beside the file it points to.
+    writeAll(dir.filePath(".name.dbf.0123456789ab"), "left over");
+    writeAll(dir.filePath("real/.list.dbf.0123456789ab"), "left over");
+    t->removeLeftovers();
+    EXPECT_EQ(entries(dir.path()), QStringList{"name.dbf"});
+    EXPECT_EQ(entries(dir.filePath("real")), QStringList{"list.dbf"});
+    t->close();
+    auto again = openExisting(real);
+    EXPECT_EQ(numbered(*again), (QStringList{"P1|1", "P3|2", "P4|3"}));
+    again->close();
+    t->open();
+    t->zap();
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(t->recordCount(), 0);
+}
+
+TEST_F(TableFiles, LeftoversOfInterruptedRewritesAreRemovedWhenAsked)
+{
+    writeAll(path, listWithMarks(3));
+    for (const char *name : {".name.dbf.0123456789ab", ".name.dbf.fedcba987654", ".other.0123"})
+        writeAll(dir.filePath(name), "left over");
+    auto t = openExisting(path);
+    EXPECT_EQ(entries(dir.path()).size(), 4) << "opening alone removes nothing";
+    t->removeLeftovers();
+    EXPECT_EQ(entries(dir.path()), (QStringList{".other.0123", "name.dbf"}));
+}
+
+// ---- full disks ------------------------------------------------------------------------------
+
+TEST_F(TableFiles, AFullDiskGivesTheSystemsReason)
+{
+    auto t = openFile(listWithMarks(3));
+    const QByteArray before = readAll(path);
+    const QString diskFull = "Ошибка записи в файл таблицы " + path + ": No space left on device";
+    const std::vector<std::pair<const char *, std::function<void()>>> writes = {
+        {"post", [&] { t->edit(), t->setFieldText("FIO", "x"), t->post(); }},
+        {"append", [&] { t->append(), t->setFieldText("FIO", "x"), t->post(); }},
+        {"zap", [&] { t->zap(); }},
+        {"renumber", [&] { t->packAndRenumber("PLACE"); }},
+    };
+    for (const auto &[what, write] : writes) {
+        SCOPED_TRACE(what);
+        {
+            const testsupport::WriteBudget full(20);
+            EXPECT_EQ(errorOf(write), diskFull);
+        }
+        if (t->state() != TableState::Browse)
+            t->cancel();
+        EXPECT_EQ(readAll(path).mid(4), before.mid(4));
+    }
+    EXPECT_EQ(entries(dir.path()), QStringList{"name.dbf"});
+}
+
+// The platform's own text for a folder that takes no new file; the deletion changes nothing.
+TEST_F(TableFiles, ADeletionInAReadOnlyFolderSaysSoAndChangesNothing)
+{
+    auto t = openFile(listWithMarks(3));
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    const bool ignored = QFile(dir.filePath("probe")).open(QIODevice::WriteOnly);
+    QString error;
+    if (!ignored) {
+        t->go(2);
+        error = errorOf([&] { t->deleteRecord(); });
+    }
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (ignored)
+        GTEST_SKIP() << "this user writes into read-only folders";
+    EXPECT_EQ(error, "Ошибка записи в файл таблицы " + path + ": Permission denied");
+    EXPECT_EQ(readAll(path), listWithMarks(3));
+    EXPECT_EQ(names(*t), (QStringList{"P1", "P2", "P3"}));
+    EXPECT_EQ(t->recNo(), 2);
+}
