@@ -1,6 +1,7 @@
 #include "report/report_export.h"
 
 #include "common/error.h"
+#include "report/page_geometry.h"
 #include "report/page_painter.h"
 #include "rtf/rtf.h"
 

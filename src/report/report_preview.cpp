@@ -1,6 +1,7 @@
 #include "report/report_preview.h"
 
 #include "common/error.h"
+#include "report/page_geometry.h"
 #include "report/report.h"
 
 #include <QAction>
