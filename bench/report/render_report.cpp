@@ -5,9 +5,8 @@
 #include "quiet_report_ui.h"
 #include "report/page_painter.h"
 #include "report/report.h"
-#include "report/report_ui.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
 
@@ -26,7 +25,7 @@ const char *const names[] = {"Иванов Иван Иванович",
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr,
                      "usage: render_report <template.frf> <output base> [places [dpi...]]\n");

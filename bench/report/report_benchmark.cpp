@@ -4,10 +4,9 @@
 #include "ratio_reporter.h"
 #include "report/page_painter.h"
 #include "report/report.h"
-#include "report/report_ui.h"
 
-#include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -92,7 +91,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     templateFile = QStringLiteral(LOTDRAW_SHIPPED_DATA_DIR "/rep32.frf");
     QTemporaryDir dir;
     outputDir = &dir;

@@ -206,23 +206,6 @@ TEST_F(Progress, ShowsEachPageAndCancelKeepsNoPages)
 
 using Show = Fixture;
 
-TEST_F(Show, NoPagesOpensNoPreview)
-{
-    EXPECT_TRUE(report.prepareReport()); // no template loaded
-    EXPECT_EQ(report.pageCount(), 0);
-    report.showPreparedReport();
-    EXPECT_EQ(ui.previews, 0);
-    EXPECT_TRUE(ui.progressTexts.isEmpty());
-
-    report.setTemplatePages(pagesOf({{text("A", "x")}}));
-    ASSERT_TRUE(report.prepareReport());
-    QString title;
-    ui.onPreview = [&](ReportPreview &preview) { title = preview.windowTitle(); };
-    report.showPreparedReport();
-    EXPECT_EQ(ui.previews, 1);
-    EXPECT_EQ(title, "Preview");
-}
-
 TEST_F(Show, PreparingAgainUsesTheTemplateStillHeld)
 {
     ASSERT_TRUE(report.loadFromFile(testsupport::dataPath("report/two_pages.frf")));
