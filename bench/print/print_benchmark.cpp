@@ -112,7 +112,7 @@ struct Setup {
     lotdraw::store::Store store{header};
     QuietUi ui;
     ShownPreviewUi reportUi;
-    lotdraw::report::Report report;
+    lotdraw::report::Report report{{.name = QStringLiteral("frReport1")}};
 
     explicit Setup(int places)
     {

@@ -34,7 +34,10 @@ int main(int argc, char **argv)
     const QString base = QString::fromLocal8Bit(argv[2]);
     const int places = argc > 3 ? std::atoi(argv[3]) : 32;
     QuietReportUi ui;
-    lotdraw::report::Report report;
+    // The names the program writes, so that the files look as the program's do.
+    lotdraw::report::Report report({.name = QStringLiteral("frReport1"),
+                                    .rtfAuthor = QStringLiteral("Жеребьевка"),
+                                    .pdfCreator = QStringLiteral("lotdraw")});
     report.setUi(&ui);
     try {
         if (!report.loadFromFile(QString::fromLocal8Bit(argv[1]))) {

@@ -26,7 +26,10 @@ QTemporaryDir *outputDir = nullptr;
 // A report whose template is the 32-place sheet repeated `pages` times.
 std::unique_ptr<Report> makeReport(int pages)
 {
-    auto report = std::make_unique<Report>();
+    auto report = std::make_unique<Report>(
+        lotdraw::report::ReportIdentity{.name = QStringLiteral("benchmark"),
+                                        .rtfAuthor = QStringLiteral("report_benchmark"),
+                                        .pdfCreator = QStringLiteral("report_benchmark")});
     report->setUi(&ui);
     if (!report->loadFromFile(templateFile))
         std::abort();

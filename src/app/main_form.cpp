@@ -53,7 +53,9 @@ QString aboutText()
 }
 
 TMainForm::TMainForm(WindowUi &ui, preview::PreviewUi *reportUi, QWidget *parent)
-    : QMainWindow(parent), m_ui(ui), m_store(m_header)
+    : QMainWindow(parent), frReport1({QStringLiteral("frReport1"), QStringLiteral("Жеребьевка"),
+                                      QStringLiteral("lotdraw")}),
+      m_ui(ui), m_store(m_header)
 {
     setObjectName(QStringLiteral("MainForm"));
     preview::PreviewUi &reportWindows = reportUi ? *reportUi : m_reportWindows;

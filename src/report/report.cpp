@@ -16,8 +16,6 @@
 
 namespace lotdraw::report {
 
-const QString Report::rtfAuthor = QStringLiteral("Жеребьевка");
-
 namespace {
 
 const QString errorCaption = QStringLiteral("Error");
@@ -97,7 +95,7 @@ void saveWhole(const QString &fileName, const std::function<bool(QIODevice &)> &
 
 } // namespace
 
-Report::Report(QString name) : m_name(std::move(name)) {}
+Report::Report(ReportIdentity identity) : m_identity(std::move(identity)) {}
 
 Report::~Report() = default;
 
@@ -259,8 +257,8 @@ bool Report::prepareReport()
         QString text = QStringLiteral("An error occured during calculating\n");
         if (!fault->source.isEmpty())
             text += fault->source + QLatin1Char('\n');
-        text += QStringLiteral("Report: ") + m_name + QStringLiteral("\nObject: ") + fault->object +
-                QLatin1Char('\n') + fault->message;
+        text += QStringLiteral("Report: ") + m_identity.name + QStringLiteral("\nObject: ") +
+                fault->object + QLatin1Char('\n') + fault->message;
         ui().errorBox(errorCaption, text);
         return false;
     }
@@ -304,7 +302,7 @@ bool Report::exportRtf(const QString &fileName) const
 {
     Progress progress(ui(), QStringLiteral("Exporting report"), pageCount());
     const QByteArrayList chunks =
-        rtfDocument(m_pages, rtfAuthor, [&](int page) { return progress.page(page); });
+        rtfDocument(m_pages, m_identity.rtfAuthor, [&](int page) { return progress.page(page); });
     if (chunks.isEmpty())
         return false;
     saveWhole(fileName, [&](QIODevice &file) {
@@ -325,7 +323,7 @@ bool Report::exportPdf(const QString &fileName) const
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
     const bool done =
-        writePdf(buffer, m_pages, QFileInfo(fileName).completeBaseName(), QStringLiteral("lotdraw"),
+        writePdf(buffer, m_pages, QFileInfo(fileName).completeBaseName(), m_identity.pdfCreator,
                  [&](int page) { return progress.page(page); });
     buffer.close();
     if (done)

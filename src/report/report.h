@@ -12,6 +12,13 @@ namespace lotdraw::report {
 
 class ReportUi;
 
+// What the engine writes of the program it works for; none of it is built in.
+struct ReportIdentity {
+    QString name{};       // the report's name, given after "Report:" in the calculation-error box
+    QString rtfAuthor{};  // the author in the information of exported RTF documents
+    QString pdfCreator{}; // the creator of exported PDF documents
+};
+
 // The report component: holds a template, prepares it into pages, asks its ReportUi to show them
 // in the modal preview, and exports them. Its windows are in English and all go through the
 // ReportUi; without one, they show nothing and the error box's text goes to the log.
@@ -29,13 +36,12 @@ public:
     // report then stops preparing and shows the calculation-error box with that text.
     using ValueHandler = std::function<void(const QString &name, QVariant &value)>;
 
-    // The name is the one the calculation-error box gives after "Report:".
-    explicit Report(QString name = QStringLiteral("frReport1"));
+    explicit Report(ReportIdentity identity = {});
     ~Report();
     Report(const Report &) = delete;
     Report &operator=(const Report &) = delete;
 
-    const QString &name() const { return m_name; }
+    const ReportIdentity &identity() const { return m_identity; }
     void setValueHandler(ValueHandler handler) { m_handler = std::move(handler); }
 
     // The windows go through `ui` (nullptr: none).
@@ -83,14 +89,11 @@ public:
     // "Cannot open file <name>" or "Unsupported FRP format"; the pages are unchanged then.
     void loadPreparedReport(const QString &fileName);
 
-    // The author text that exported RTF documents carry.
-    static const QString rtfAuthor;
-
 private:
     bool prepare(std::vector<Page> &pages, const std::function<bool(int page)> &step);
     QString resolve(const QString &name, int pageNumber, int pageTotal);
 
-    QString m_name;
+    ReportIdentity m_identity;
     ValueHandler m_handler;
     ReportUi *m_ui = nullptr;
     QString m_fileName;

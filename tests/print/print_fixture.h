@@ -73,7 +73,7 @@ struct Shown {
 class PrintTest : public StoreFixture {
 public:
     ScriptedPreviewUi reportUi;
-    lotdraw::report::Report report;
+    lotdraw::report::Report report{{.name = QStringLiteral("frReport1")}};
     std::vector<Shown> shown; // one per preview
 
     void SetUp() override
