@@ -50,7 +50,8 @@ const char *const names[] = {"Иванов Иван Иванович",
 
 using lotdraw::preview::ReportPreview;
 
-// The report's own windows, but for the error boxes, which go to the error output: the real
+// The report's own windows, but for the error boxes, which go to the error output, and the
+// printers, which are not looked up (the print system's time is not the report's): the real
 // progress window, and the real modal preview, which closes itself once it has drawn its pages.
 struct ShownPreviewUi : lotdraw::preview::WidgetReportUi {
     using WidgetReportUi::errorBox;
@@ -63,6 +64,8 @@ struct ShownPreviewUi : lotdraw::preview::WidgetReportUi {
     {
         std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
     }
+
+    bool printerAvailable() override { return false; }
 
     void runPreview(ReportPreview &preview) override
     {
