@@ -1,13 +1,11 @@
 #pragma once
 
-#include "report/report.h"
 #include "report/report_ui.h"
 
 #include <QEventLoop>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
-#include <functional>
 #include <vector>
 
 // Runs a nested event loop once, as a modal window does before it answers.
@@ -54,13 +52,10 @@ template <typename Base> struct ScriptedReportWindows : Base {
 // A ReportUi for the engine's tests: the preview is only counted.
 struct ScriptedReportUi : ScriptedReportWindows<lotdraw::report::ReportUi> {
     int previews = 0;
-    std::function<void(lotdraw::report::Report &)> onPreview;
 
-    void showPreparedReport(lotdraw::report::Report &report) override
+    void showPreparedReport(lotdraw::report::Report &) override
     {
         ++previews;
-        if (onPreview)
-            onPreview(report);
         runAsModal();
     }
 };
