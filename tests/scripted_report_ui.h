@@ -1,79 +1,42 @@
 #pragma once
 
-#include "report/report_preview.h"
 #include "report/report_ui.h"
 
 #include <QEventLoop>
-#include <QPrinter>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
-#include <deque>
-#include <functional>
 #include <vector>
 
-// A ReportUi for tests: records every box and progress step, answers the dialogs from a script,
-// and never blocks. A box runs a nested event loop before it answers, as a modal one does.
-struct ScriptedReportUi : lotdraw::report::ReportUi {
+// Runs a nested event loop once, as a modal window does before it answers.
+inline void runAsModal()
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The engine's windows for tests, over any seam that holds them: records every error box and
+// progress step and never blocks. An error box runs a nested event loop before it returns.
+template <typename Base> struct ScriptedReportWindows : Base {
     struct Box {
         bool error;
         QString caption;
         QString text;
     };
     std::vector<Box> boxes;
-    std::vector<Box> questions;
-    std::deque<bool> questionAnswers; // when none is left: No
 
     QString progressCaption;
     QStringList progressTexts;
     int progressOpen = 0;
     int cancelAtStep = -1; // progressStep gives false at this step
 
-    int previews = 0;
-    std::function<void(lotdraw::report::ReportPreview &)> onPreview;
-
-    QString openAnswer;
-    QStringList openFilters;
-    std::deque<QString> saveAnswers; // answered first, one a dialog
-    QString saveAnswer;              // then this, every time
-    QString saveFilterAnswer;        // empty: keep the preselected one
-    QStringList saveFilters;
-    QString savePreselected;
-
-    bool printer = false;
-    std::function<void(QPrinter &)> onPrint; // sets up the printer as the dialog would
-    bool printAccepted = true;
-
-    std::deque<lotdraw::report::FindRequest> findAnswers;
-
-    static void asModal()
-    {
-        QEventLoop loop;
-        QTimer::singleShot(0, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-
-    void errorBox(QWidget *, const QString &caption, const QString &text) override
+    void errorBox(const QString &caption, const QString &text) override
     {
         boxes.push_back({true, caption, text});
-        asModal();
+        runAsModal();
     }
-    void infoBox(QWidget *, const QString &caption, const QString &text) override
-    {
-        boxes.push_back({false, caption, text});
-        asModal();
-    }
-    bool questionBox(QWidget *, const QString &caption, const QString &text) override
-    {
-        questions.push_back({false, caption, text});
-        asModal();
-        if (questionAnswers.empty())
-            return false;
-        const bool yes = questionAnswers.front();
-        questionAnswers.pop_front();
-        return yes;
-    }
-    void progressStart(QWidget *, const QString &caption, int) override
+    void progressStart(const QString &caption, int) override
     {
         progressCaption = caption;
         ++progressOpen;
@@ -84,44 +47,15 @@ struct ScriptedReportUi : lotdraw::report::ReportUi {
         return step != cancelAtStep;
     }
     void progressEnd() override { --progressOpen; }
-    void runPreview(lotdraw::report::ReportPreview &preview) override
+};
+
+// A ReportUi for the engine's tests: the preview is only counted.
+struct ScriptedReportUi : ScriptedReportWindows<lotdraw::report::ReportUi> {
+    int previews = 0;
+
+    void showPreparedReport(lotdraw::report::Report &) override
     {
         ++previews;
-        if (onPreview)
-            onPreview(preview);
-    }
-    QString openFileName(QWidget *, const QString &, const QStringList &filters) override
-    {
-        openFilters = filters;
-        return openAnswer;
-    }
-    QString saveFileName(QWidget *, const QString &, const QStringList &filters,
-                         QString *selected) override
-    {
-        saveFilters = filters;
-        savePreselected = *selected;
-        if (!saveFilterAnswer.isEmpty())
-            *selected = saveFilterAnswer;
-        if (!saveAnswers.empty()) {
-            const QString answer = saveAnswers.front();
-            saveAnswers.pop_front();
-            return answer;
-        }
-        return saveAnswer;
-    }
-    bool printerAvailable() override { return printer; }
-    bool printDialog(QWidget *, QPrinter &p, int) override
-    {
-        if (onPrint)
-            onPrint(p);
-        return printAccepted;
-    }
-    bool findDialog(QWidget *, lotdraw::report::FindRequest &request) override
-    {
-        if (findAnswers.empty())
-            return false;
-        request = findAnswers.front();
-        findAnswers.pop_front();
-        return true;
+        runAsModal();
     }
 };

@@ -4,12 +4,11 @@
 // whole command, the preview closed as soon as it is shown, with the store cycle after it. Prints
 // the ratios at the end: 32 places against 4 (goal at most 1.5x), 10% against 100% (goal at
 // most 1x).
+#include "preview/report_preview.h"
+#include "preview/widget_report_ui.h"
 #include "print/print_commands.h"
-#include "quiet_report_ui.h"
 #include "ratio_reporter.h"
 #include "report/report.h"
-#include "report/report_preview.h"
-#include "report/report_ui.h"
 #include "store/store.h"
 #include "store/ui.h"
 
@@ -54,23 +53,24 @@ const char *const names[] = {"Иванов Иван Иванович",
                              "Хабибуллин Рустам Фаридович",
                              "Ёлкин Яков"};
 
-using lotdraw::report::ReportPreview;
+using lotdraw::preview::ReportPreview;
 
-// The report's own windows, but for the boxes and dialogs the command never opens: the real
+// The report's own windows, but for the error boxes, which go to the error output, and the
+// printers, which are not looked up (the print system's time is not the report's): the real
 // progress window, and the real modal preview, which closes itself once it has drawn its pages.
-struct ShownPreviewUi : QuietReportUi {
-    lotdraw::report::ReportUi &real = lotdraw::report::defaultReportUi();
+struct ShownPreviewUi : lotdraw::preview::WidgetReportUi {
+    using WidgetReportUi::errorBox;
+
+    std::chrono::steady_clock::time_point previewAt;
+    int previews = 0;
     ReportPreview::Zoom zoom = ReportPreview::Zoom100;
 
-    void progressStart(QWidget *parent, const QString &caption, int steps) override
+    void errorBox(QWidget *, const QString &caption, const QString &text) override
     {
-        real.progressStart(parent, caption, steps);
+        std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
     }
-    bool progressStep(int step, const QString &text) override
-    {
-        return real.progressStep(step, text);
-    }
-    void progressEnd() override { real.progressEnd(); }
+
+    bool printerAvailable() override { return false; }
 
     void runPreview(ReportPreview &preview) override
     {
@@ -78,7 +78,7 @@ struct ShownPreviewUi : QuietReportUi {
         auto *scroll = preview.findChild<QScrollArea *>();
         PaintWatch watch(*this, preview);
         scroll->widget()->installEventFilter(&watch);
-        real.runPreview(preview);
+        WidgetReportUi::runPreview(preview);
         if (!watch.painted)
             std::abort();
     }
@@ -120,7 +120,7 @@ struct Setup {
     lotdraw::store::Store store{header};
     QuietUi ui;
     ShownPreviewUi reportUi;
-    lotdraw::report::Report report;
+    lotdraw::report::Report report{{.name = QStringLiteral("frReport1")}};
 
     explicit Setup(int places)
     {

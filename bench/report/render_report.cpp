@@ -5,9 +5,8 @@
 #include "quiet_report_ui.h"
 #include "report/page_painter.h"
 #include "report/report.h"
-#include "report/report_ui.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
 
@@ -26,7 +25,7 @@ const char *const names[] = {"Иванов Иван Иванович",
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr,
                      "usage: render_report <template.frf> <output base> [places [dpi...]]\n");
@@ -35,7 +34,10 @@ int main(int argc, char **argv)
     const QString base = QString::fromLocal8Bit(argv[2]);
     const int places = argc > 3 ? std::atoi(argv[3]) : 32;
     QuietReportUi ui;
-    lotdraw::report::Report report;
+    // The names the program writes, so that the files look as the program's do.
+    lotdraw::report::Report report({.name = QStringLiteral("frReport1"),
+                                    .rtfAuthor = QStringLiteral("Жеребьевка"),
+                                    .pdfCreator = QStringLiteral("lotdraw")});
     report.setUi(&ui);
     try {
         if (!report.loadFromFile(QString::fromLocal8Bit(argv[1]))) {

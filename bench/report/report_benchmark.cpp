@@ -4,10 +4,9 @@
 #include "ratio_reporter.h"
 #include "report/page_painter.h"
 #include "report/report.h"
-#include "report/report_ui.h"
 
-#include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -27,7 +26,10 @@ QTemporaryDir *outputDir = nullptr;
 // A report whose template is the 32-place sheet repeated `pages` times.
 std::unique_ptr<Report> makeReport(int pages)
 {
-    auto report = std::make_unique<Report>();
+    auto report = std::make_unique<Report>(
+        lotdraw::report::ReportIdentity{.name = QStringLiteral("benchmark"),
+                                        .rtfAuthor = QStringLiteral("report_benchmark"),
+                                        .pdfCreator = QStringLiteral("report_benchmark")});
     report->setUi(&ui);
     if (!report->loadFromFile(templateFile))
         std::abort();
@@ -92,7 +94,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     templateFile = QStringLiteral(LOTDRAW_SHIPPED_DATA_DIR "/rep32.frf");
     QTemporaryDir dir;
     outputDir = &dir;

@@ -52,12 +52,15 @@ QString aboutText()
         "Жеребьевка участников соревнований — программа команды lotdraw, v.1.0.2");
 }
 
-TMainForm::TMainForm(WindowUi &ui, report::ReportUi *reportUi, QWidget *parent)
-    : QMainWindow(parent), m_ui(ui), m_store(m_header)
+TMainForm::TMainForm(WindowUi &ui, preview::PreviewUi *reportUi, QWidget *parent)
+    : QMainWindow(parent), frReport1({QStringLiteral("frReport1"), QStringLiteral("Жеребьевка"),
+                                      QStringLiteral("lotdraw")}),
+      m_ui(ui), m_store(m_header)
 {
     setObjectName(QStringLiteral("MainForm"));
-    frReport1.setUi(reportUi);
-    frReport1.setParentWidget(this);
+    preview::PreviewUi &reportWindows = reportUi ? *reportUi : m_reportWindows;
+    reportWindows.setParentWidget(this);
+    frReport1.setUi(&reportWindows);
     m_scale = std::max<qreal>(1.0, fontMetrics().height() / kDesignLineHeight);
     buildWindow();
     FormCreate();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/window_ui.h"
+#include "preview/widget_report_ui.h"
 #include "report/report.h"
 #include "store/store.h"
 
@@ -20,10 +21,6 @@ class DataGrid;
 class DbNavigator;
 } // namespace lotdraw::grid
 
-namespace lotdraw::report {
-class ReportUi;
-}
-
 namespace lotdraw::app {
 
 // The one window of the program. Its components carry the system's names (also as object
@@ -33,7 +30,7 @@ class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
     // `ui` shows the boxes and dialogs; `reportUi` the report's windows (nullptr: the real ones).
-    explicit TMainForm(WindowUi &ui, report::ReportUi *reportUi = nullptr,
+    explicit TMainForm(WindowUi &ui, preview::PreviewUi *reportUi = nullptr,
                        QWidget *parent = nullptr);
     ~TMainForm() override;
 
@@ -114,6 +111,7 @@ private:
     void setCurrentHint(const QString &hint);
 
     WindowUi &m_ui;
+    preview::WidgetReportUi m_reportWindows; // unless a test gives the report's windows
     QTextDocument m_header;
     store::Store m_store;
     QWidget *m_band = nullptr;

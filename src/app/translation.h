@@ -8,7 +8,7 @@ namespace lotdraw::app {
 // so that the stock buttons and dialogs (file dialogs, their questions, Yes/No, Cancel) speak
 // Russian like the rest of the window. Gives false, changing nothing, when the translation is not
 // installed: the stock texts then stay English. The report's windows keep English texts either
-// way (see report/report_ui.h).
+// way (see preview/widget_report_ui.h).
 bool installRussianTranslation(QCoreApplication &app);
 
 } // namespace lotdraw::app

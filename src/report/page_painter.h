@@ -2,7 +2,6 @@
 
 #include "report/report_page.h"
 
-#include <QFont>
 #include <QImage>
 
 class QPainter;
@@ -10,8 +9,8 @@ class QPainter;
 // The one painting path of the engine: the preview, the printer, PDF and the RTF export's
 // pictures all paint pages through here. The painter works in paint units (1/720 inch, see
 // unitsPerMm) with the origin at the paper's top-left corner; the caller scales it to its device.
-// Every text is laid out for layoutDevice(), so line breaks and shrunk sizes are the same on
-// every device.
+// Texts are placed as page_geometry.h lays them out, so line breaks and shrunk sizes are the same
+// on every device.
 namespace lotdraw::report {
 
 // A piece of an object's text to show as found.
@@ -27,23 +26,6 @@ void paintPage(QPainter &painter, const Page &page, const Highlight *highlight =
 // Paints one object of the page.
 void paintObject(QPainter &painter, const Page &page, const ReportObject &object,
                  const Highlight *highlight = nullptr, int index = -1);
-
-// The text of a text object as it is shown: line ends of any kind break the line, a line end
-// at the very end adds no empty line.
-QString displayText(const QString &text);
-
-// How a text object's text is laid out.
-struct TextPlacement {
-    QFont font; // the font at the size used (shrunk when needed), in points
-    double pointSize = 0;
-    QRectF inner;      // the box less its padding, in mm from the margins' corner
-    QRectF textBounds; // the laid-out lines, in mm from the margins' corner
-    QStringList lines; // the text of each laid-out line
-};
-TextPlacement placeText(const TextObject &text);
-
-// The rectangle an object covers, with its pen, in mm from the margins' corner.
-QRectF objectBounds(const ReportObject &object);
 
 // A page drawn on a white image at `dpi` dots per inch.
 QImage renderPage(const Page &page, double dpi);

@@ -2,22 +2,18 @@
 
 #include "common/error.h"
 #include "common/file.h"
-#include "report/page_painter.h"
 #include "report/report_export.h"
 #include "report/report_file.h"
-#include "report/report_preview.h"
 #include "report/report_ui.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDateTime>
+#include <QDebug>
 #include <QFileInfo>
-#include <QPrinter>
 #include <QTextDocument>
+#include <optional>
 
 namespace lotdraw::report {
-
-const QString Report::rtfAuthor = QStringLiteral("Жеребьевка");
 
 namespace {
 
@@ -30,10 +26,40 @@ struct CalculationFault {
     QString object; // the object's name
 };
 
-QString pageText(int page)
-{
-    return QStringLiteral("Processing page: %1").arg(page);
-}
+// The progress window for as long as one lives: opened when it is made, closed however the work
+// under it ends.
+class Progress {
+public:
+    Progress(ReportUi &ui, const QString &caption, int steps) : m_ui(ui)
+    {
+        m_ui.progressStart(caption, steps);
+    }
+    ~Progress() { m_ui.progressEnd(); }
+    Progress(const Progress &) = delete;
+    Progress &operator=(const Progress &) = delete;
+
+    // Says which page is being worked on; false once "Cancel" was pressed.
+    bool page(int number)
+    {
+        return m_ui.progressStep(number, QStringLiteral("Processing page: %1").arg(number));
+    }
+
+private:
+    ReportUi &m_ui;
+};
+
+// Without a ReportUi nothing is shown; what the error box would say goes to the log.
+class NoWindows : public ReportUi {
+public:
+    void errorBox(const QString &caption, const QString &text) override
+    {
+        qWarning().noquote() << caption << text;
+    }
+    void progressStart(const QString &, int) override {}
+    bool progressStep(int, const QString &) override { return true; }
+    void progressEnd() override {}
+    void showPreparedReport(Report &) override {}
+};
 
 QByteArray readWhole(const QString &fileName, bool *exists)
 {
@@ -66,13 +92,14 @@ void saveWhole(const QString &fileName, const QByteArrayList &pieces)
 
 } // namespace
 
-Report::Report(QString name) : m_name(std::move(name)) {}
+Report::Report(ReportIdentity identity) : m_identity(std::move(identity)) {}
 
 Report::~Report() = default;
 
 ReportUi &Report::ui() const
 {
-    return m_ui ? *m_ui : defaultReportUi();
+    static NoWindows none;
+    return m_ui ? *m_ui : none;
 }
 
 void Report::setTemplatePages(std::vector<Page> pages)
@@ -95,12 +122,12 @@ bool Report::loadFromFile(const QString &fileName)
     if (!result.ok) {
         if (!result.unknownKinds.isEmpty())
             ui().errorBox(
-                m_parent, errorCaption,
+                errorCaption,
                 QStringLiteral("Report contains the following non-plugged components:\n%1\n"
                                "You must include these components into your project.")
                     .arg(result.unknownKinds.join(QLatin1Char('\n'))));
         else
-            ui().errorBox(m_parent, errorCaption, QStringLiteral("Unsupported FRF format"));
+            ui().errorBox(errorCaption, QStringLiteral("Unsupported FRF format"));
         return false;
     }
     m_template = std::move(result.pages);
@@ -147,11 +174,11 @@ template <typename Resolve> QString substitute(const QString &text, Resolve &&re
 
 } // namespace
 
-bool Report::prepare(std::vector<Page> &pages)
+bool Report::prepare(std::vector<Page> &pages, const std::function<bool(int page)> &step)
 {
     const int total = int(m_template.size());
     for (int p = 0; p < total; ++p) {
-        if (!ui().progressStep(p + 1, pageText(p + 1)))
+        if (!step(p + 1))
             return false;
         const Page &original = m_template[std::size_t(p)];
         Page page = original;
@@ -209,27 +236,29 @@ bool Report::prepareReport()
     m_time = now.toString(QStringLiteral("hh:mm"));
     std::vector<Page> pages;
     pages.reserve(m_template.size());
-    ReportUi &windows = ui();
-    windows.progressStart(m_parent, QStringLiteral("Preparing report"), int(m_template.size()));
     bool done = false;
-    try {
-        done = prepare(pages);
-    } catch (const CalculationFault &fault) {
-        windows.progressEnd();
+    std::optional<CalculationFault> fault;
+    {
+        Progress progress(ui(), QStringLiteral("Preparing report"), int(m_template.size()));
+        try {
+            done = prepare(pages, [&](int page) { return progress.page(page); });
+        } catch (const CalculationFault &caught) {
+            fault = caught; // its box comes once the progress window is gone
+        } catch (...) {
+            m_pages.clear();
+            throw;
+        }
+    }
+    if (fault) {
         m_pages.clear();
         QString text = QStringLiteral("An error occured during calculating\n");
-        if (!fault.source.isEmpty())
-            text += fault.source + QLatin1Char('\n');
-        text += QStringLiteral("Report: ") + m_name + QStringLiteral("\nObject: ") + fault.object +
-                QLatin1Char('\n') + fault.message;
-        windows.errorBox(m_parent, errorCaption, text);
+        if (!fault->source.isEmpty())
+            text += fault->source + QLatin1Char('\n');
+        text += QStringLiteral("Report: ") + m_identity.name + QStringLiteral("\nObject: ") +
+                fault->object + QLatin1Char('\n') + fault->message;
+        ui().errorBox(errorCaption, text);
         return false;
-    } catch (...) {
-        windows.progressEnd();
-        m_pages.clear();
-        throw;
     }
-    windows.progressEnd();
     if (done)
         m_pages = std::move(pages);
     else
@@ -241,8 +270,7 @@ void Report::showPreparedReport()
 {
     if (m_pages.empty())
         return;
-    ReportPreview preview(*this, m_parent);
-    ui().runPreview(preview);
+    ui().showPreparedReport(*this);
 }
 
 void Report::savePreparedReport(const QString &fileName) const
@@ -264,58 +292,29 @@ void Report::loadPreparedReport(const QString &fileName)
 
 bool Report::exportRtf(const QString &fileName) const
 {
-    ReportUi &windows = ui();
-    windows.progressStart(m_parent, QStringLiteral("Exporting report"), pageCount());
-    bool done = false;
-    try {
-        const QByteArrayList chunks = rtfDocument(m_pages, rtfAuthor, [&](int page) {
-            return windows.progressStep(page, pageText(page));
-        });
-        if (!chunks.isEmpty()) {
-            saveWhole(fileName, chunks);
-            done = true;
-        }
-    } catch (...) {
-        windows.progressEnd();
-        throw;
-    }
-    windows.progressEnd();
-    return done;
+    Progress progress(ui(), QStringLiteral("Exporting report"), pageCount());
+    const QByteArrayList chunks =
+        rtfDocument(m_pages, m_identity.rtfAuthor, [&](int page) { return progress.page(page); });
+    if (chunks.isEmpty())
+        return false;
+    saveWhole(fileName, chunks);
+    return true;
 }
 
 bool Report::exportPdf(const QString &fileName) const
 {
-    ReportUi &windows = ui();
-    windows.progressStart(m_parent, QStringLiteral("Exporting report"), pageCount());
-    bool done = false;
-    try {
-        // Into memory first: QPdfWriter reports no write errors, the file boundary does.
-        QByteArray data;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::WriteOnly);
-        done = writePdf(buffer, m_pages, QFileInfo(fileName).completeBaseName(),
-                        QStringLiteral("lotdraw"),
-                        [&](int page) { return windows.progressStep(page, pageText(page)); });
-        buffer.close();
-        if (done)
-            saveWhole(fileName, {data});
-    } catch (...) {
-        windows.progressEnd();
-        throw;
-    }
-    windows.progressEnd();
+    Progress progress(ui(), QStringLiteral("Exporting report"), pageCount());
+    // Into memory first: QPdfWriter reports no write errors, the file boundary does.
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    const bool done =
+        writePdf(buffer, m_pages, QFileInfo(fileName).completeBaseName(), m_identity.pdfCreator,
+                 [&](int page) { return progress.page(page); });
+    buffer.close();
+    if (done)
+        saveWhole(fileName, {data});
     return done;
-}
-
-void Report::print(QPrinter &printer) const
-{
-    int from = printer.fromPage();
-    int to = printer.toPage();
-    if (from <= 0 || to <= 0) {
-        from = 1;
-        to = pageCount();
-    }
-    printPages(printer, m_pages, from, std::min(to, pageCount()));
 }
 
 } // namespace lotdraw::report

@@ -8,15 +8,20 @@
 #include <functional>
 #include <vector>
 
-class QPrinter;
-class QWidget;
-
 namespace lotdraw::report {
 
 class ReportUi;
 
-// The report component: holds a template, prepares it into pages, shows the pages in the modal
-// preview, prints and exports them. Its windows are in English and all go through one ReportUi.
+// What the engine writes of the program it works for; none of it is built in.
+struct ReportIdentity {
+    QString name{};       // the report's name, given after "Report:" in the calculation-error box
+    QString rtfAuthor{};  // the author in the information of exported RTF documents
+    QString pdfCreator{}; // the creator of exported PDF documents
+};
+
+// The report component: holds a template, prepares it into pages, asks its ReportUi to show them
+// in the modal preview, and exports them. Its windows are in English and all go through the
+// ReportUi; without one, they show nothing and the error box's text goes to the log.
 //
 // Bracketed names in text and rich-text objects ("[F1]") are the only dynamic part of a
 // template. Preparation resolves each occurrence, every time it is printed, in this order:
@@ -31,20 +36,17 @@ public:
     // report then stops preparing and shows the calculation-error box with that text.
     using ValueHandler = std::function<void(const QString &name, QVariant &value)>;
 
-    // The name is the one the calculation-error box gives after "Report:".
-    explicit Report(QString name = QStringLiteral("frReport1"));
+    explicit Report(ReportIdentity identity = {});
     ~Report();
     Report(const Report &) = delete;
     Report &operator=(const Report &) = delete;
 
-    const QString &name() const { return m_name; }
+    const ReportIdentity &identity() const { return m_identity; }
     void setValueHandler(ValueHandler handler) { m_handler = std::move(handler); }
 
-    // The windows go through `ui` (nullptr: the real widgets), over `parent`.
+    // The windows go through `ui` (nullptr: none).
     void setUi(ReportUi *ui) { m_ui = ui; }
     ReportUi &ui() const;
-    void setParentWidget(QWidget *parent) { m_parent = parent; }
-    QWidget *parentWidget() const { return m_parent; }
 
     // Replaces the template by the one in the file and gives true. A file that does not exist
     // gives false and changes nothing, silently. A file that exists but cannot be read throws
@@ -71,8 +73,8 @@ public:
     // Puts prepared pages in place, as a prepared report opened in the preview does.
     void setPreparedPages(std::vector<Page> pages);
 
-    // Opens the modal preview "Preview" when there is at least one page and returns when it is
-    // closed; with no page returns at once.
+    // Asks the ReportUi to show the pages in the modal preview when there is at least one page,
+    // and returns when it is closed; with no page returns at once.
     void showPreparedReport();
 
     // The prepared pages as files. Each writes a temporary file beside the target and renames
@@ -87,20 +89,13 @@ public:
     // "Cannot open file <name>" or "Unsupported FRP format"; the pages are unchanged then.
     void loadPreparedReport(const QString &fileName);
 
-    // Prints the pages of the printer's page range (all when none is set), with its copies.
-    void print(QPrinter &printer) const;
-
-    // The author text that exported RTF documents carry.
-    static const QString rtfAuthor;
-
 private:
-    bool prepare(std::vector<Page> &pages);
+    bool prepare(std::vector<Page> &pages, const std::function<bool(int page)> &step);
     QString resolve(const QString &name, int pageNumber, int pageTotal);
 
-    QString m_name;
+    ReportIdentity m_identity;
     ValueHandler m_handler;
     ReportUi *m_ui = nullptr;
-    QWidget *m_parent = nullptr;
     QString m_fileName;
     std::vector<Page> m_template;
     std::vector<Page> m_pages;

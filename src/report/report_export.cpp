@@ -1,6 +1,7 @@
 #include "report/report_export.h"
 
 #include "common/error.h"
+#include "report/page_geometry.h"
 #include "report/page_painter.h"
 #include "rtf/rtf.h"
 
@@ -8,7 +9,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <QTextCharFormat>
 #include <QTextDocument>
 #include <cmath>
@@ -325,9 +325,7 @@ QByteArrayList rtfDocument(const std::vector<Page> &pages, const QString &author
     return chunks;
 }
 
-namespace {
-
-QPageLayout layoutOf(const Page &page)
+QPageLayout pageLayout(const Page &page)
 {
     const QSizeF portrait(std::min(page.size.width(), page.size.height()),
                           std::max(page.size.width(), page.size.height()));
@@ -336,8 +334,6 @@ QPageLayout layoutOf(const Page &page)
     return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
                        orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
-
-} // namespace
 
 bool writePdf(QIODevice &device, const std::vector<Page> &pages, const QString &title,
               const QString &creator, const PageStep &step)
@@ -348,7 +344,7 @@ bool writePdf(QIODevice &device, const std::vector<Page> &pages, const QString &
     writer.setResolution(1200);
     if (pages.empty())
         return true;
-    writer.setPageLayout(layoutOf(pages.front()));
+    writer.setPageLayout(pageLayout(pages.front()));
     QPainter painter;
     if (!painter.begin(&writer))
         throw Error(QStringLiteral("Cannot write the PDF document"));
@@ -361,7 +357,7 @@ bool writePdf(QIODevice &device, const std::vector<Page> &pages, const QString &
             return false;
         }
         if (number > 1) {
-            writer.setPageLayout(layoutOf(page));
+            writer.setPageLayout(pageLayout(page));
             writer.newPage();
         }
         painter.save();
@@ -371,39 +367,6 @@ bool writePdf(QIODevice &device, const std::vector<Page> &pages, const QString &
     }
     painter.end();
     return true;
-}
-
-void printPages(QPrinter &printer, const std::vector<Page> &pages, int from, int to)
-{
-    from = std::max(from, 1);
-    to = std::min(to, int(pages.size()));
-    if (from > to)
-        return;
-    printer.setFullPage(true);
-    printer.setPageLayout(layoutOf(pages[std::size_t(from - 1)]));
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw Error(QStringLiteral("Cannot print the report"));
-    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
-    bool first = true;
-    for (int copy = 0; copy < copies; ++copy) {
-        for (int number = from; number <= to; ++number) {
-            const Page &page = pages[std::size_t(number - 1)];
-            if (!first) {
-                printer.setPageLayout(layoutOf(page));
-                printer.newPage();
-            }
-            first = false;
-            const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
-            const QRectF area = printer.pageRect(QPrinter::DevicePixel);
-            painter.save();
-            painter.translate(paper.topLeft() - area.topLeft());
-            painter.scale(printer.resolution() / 720.0, printer.resolution() / 720.0);
-            paintPage(painter, page);
-            painter.restore();
-        }
-    }
-    painter.end();
 }
 
 } // namespace lotdraw::report

@@ -5,14 +5,14 @@
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QImage>
+#include <QPageLayout>
 #include <QString>
 #include <functional>
 #include <vector>
 
 class QIODevice;
-class QPrinter;
 
-// The writers behind Report's exports and printing. `step` is told the number of each page
+// The writers behind Report's exports. `step` is told the number of each page
 // (from 1) before it is written and gives false to stop.
 namespace lotdraw::report {
 
@@ -29,8 +29,8 @@ QByteArrayList rtfDocument(const std::vector<Page> &pages, const QString &author
 bool writePdf(QIODevice &device, const std::vector<Page> &pages, const QString &title,
               const QString &creator, const PageStep &step);
 
-// Paints pages `from` to `to` (from 1) on the printer, the printer's copies handled by it.
-void printPages(QPrinter &printer, const std::vector<Page> &pages, int from, int to);
+// The paper of a page, without margins: the page is painted whole, margins included.
+QPageLayout pageLayout(const Page &page);
 
 // A JPEG file of the image through libjpeg, 24-bit colour; alpha is laid on white first.
 // Throws lotdraw::Error when libjpeg fails.

@@ -2,11 +2,11 @@
 // stay English beside the Russian main window.
 #include "app/translation.h"
 #include "app/window_ui.h"
+#include "preview/widget_report_ui.h"
 #include "report/report.h"
-#include "report/report_preview.h"
-#include "report/report_ui.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPrinter>
@@ -108,8 +108,7 @@ TEST_F(Translation, TheWindowsDialogsSpeakRussian)
 
 TEST_F(Translation, TheReportsWindowsStayEnglish)
 {
-    using lotdraw::report::defaultReportUi;
-    lotdraw::report::ReportUi &ui = defaultReportUi();
+    lotdraw::preview::WidgetReportUi ui;
 
     NextModal question;
     question.watch();
@@ -140,8 +139,9 @@ TEST_F(Translation, TheReportsWindowsStayEnglish)
 
     // The preview itself, and its progress window.
     lotdraw::report::Report report;
+    report.setUi(&ui);
     report.setPreparedPages(std::vector<lotdraw::report::Page>(1));
-    ui.progressStart(nullptr, QStringLiteral("Preparing report"), 1);
+    ui.progressStart(QStringLiteral("Preparing report"), 1);
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
     ui.progressEnd();
     NextModal preview;

@@ -2,9 +2,9 @@
 // as PDF and as RTF, then read back by other programs: pdftotext, and LibreOffice for the RTF.
 // Set LOTDRAW_PRINT_OUTPUT to a folder to keep the files and a PNG of the page there.
 
+#include "preview/report_preview.h"
 #include "print_fixture.h"
 #include "report/page_painter.h"
-#include "report/report_preview.h"
 
 #include <QProcess>
 
@@ -62,7 +62,7 @@ public:
         header.setPlainText(QStringLiteral("Первенство города по шахматам\nЖеребьёвка"));
 
         // The operator saves the sheet twice from the preview, then closes it.
-        reportUi.onPreview = [this](lotdraw::report::ReportPreview &preview) {
+        reportUi.onPreview = [this](lotdraw::preview::ReportPreview &preview) {
             pdfPath = outDir.filePath("sheet.pdf");
             reportUi.saveAnswer = pdfPath;
             reportUi.saveFilterAnswer = QStringLiteral("PDF Document (*.pdf)");

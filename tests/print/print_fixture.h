@@ -9,7 +9,7 @@
 #include "print/print_commands.h"
 #include "report/report.h"
 #include "rtf/rtf.h"
-#include "scripted_report_ui.h"
+#include "scripted_preview_ui.h"
 #include "store/store.h"
 #include "store_fixture.h"
 #include "test_support.h"
@@ -72,8 +72,8 @@ struct Shown {
 
 class PrintTest : public StoreFixture {
 public:
-    ScriptedReportUi reportUi;
-    lotdraw::report::Report report;
+    ScriptedPreviewUi reportUi;
+    lotdraw::report::Report report{{.name = QStringLiteral("frReport1")}};
     std::vector<Shown> shown; // one per preview
 
     void SetUp() override
@@ -85,7 +85,7 @@ public:
         report.setValueHandler([this](const QString &name, QVariant &value) {
             lotdraw::print::frReport1GetValue(store, name, value);
         });
-        reportUi.onPreview = [this](lotdraw::report::ReportPreview &) {
+        reportUi.onPreview = [this](lotdraw::preview::ReportPreview &) {
             shown.push_back({preparedText(report), store.PlaceCount, store.AT1.recNo(),
                              QFileInfo::exists(headerPath())});
         };

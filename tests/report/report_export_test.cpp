@@ -44,9 +44,13 @@ std::map<QString, QPointF> wordPlaces(const QString &pdf)
     return places;
 }
 
+const ReportIdentity identity{.name = QStringLiteral("frReport1"),
+                              .rtfAuthor = QStringLiteral("Жеребьевка"),
+                              .pdfCreator = QStringLiteral("lotdraw")};
+
 struct Export : ::testing::Test {
     ScriptedReportUi ui;
-    Report report;
+    Report report{identity};
     QTemporaryDir dir;
 
     void SetUp() override
@@ -108,6 +112,22 @@ TEST_F(Export, RtfCarriesTheAuthorAndOnePagePerPage)
     EXPECT_TRUE(data.contains("\\jpegblip"));
     EXPECT_EQ(data.count("\\sect\\sectd"), 1);
     EXPECT_TRUE(data.contains("\\lndscpsxn"));
+}
+
+TEST_F(Export, DocumentsCarryTheNamesTheProgramGives)
+{
+    if (!haveProgram("pdfinfo"))
+        GTEST_SKIP() << "poppler-utils missing";
+    Report club({.rtfAuthor = QStringLiteral("Club secretary"),
+                 .pdfCreator = QStringLiteral("Chess club")});
+    club.setUi(&ui);
+    club.setPreparedPages(report.preparedPages());
+    ASSERT_TRUE(club.exportRtf(dir.filePath("club.rtf")));
+    EXPECT_TRUE(testsupport::readAll(dir.filePath("club.rtf"))
+                    .contains("{\\info{\\author Club secretary}}"));
+    ASSERT_TRUE(club.exportPdf(dir.filePath("club.pdf")));
+    EXPECT_TRUE(run("pdfinfo", {dir.filePath("club.pdf")})
+                    .contains(QRegularExpression("Creator: +Chess club\n")));
 }
 
 TEST_F(Export, RtfReadByLibreOfficeShowsTheTextsAtTheirPlaces)

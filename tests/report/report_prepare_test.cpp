@@ -38,7 +38,7 @@ QString preparedText(const Report &report, std::size_t page, std::size_t object)
 
 struct Fixture : ::testing::Test {
     ScriptedReportUi ui;
-    Report report;
+    Report report{{.name = QStringLiteral("frReport1")}};
     QStringList asked;
     Fixture() { report.setUi(&ui); }
 };
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CalculationError, ::testing::Range(0, 3));
 
 TEST_F(Resolution, ErrorBoxGivesEveryLineOfTheObjectAndTheReportsOwnName)
 {
-    Report named(QStringLiteral("drawReport"));
+    Report named({.name = QStringLiteral("drawReport")});
     named.setUi(&ui);
     named.setTemplatePages(pagesOf({{text("Header", "Title\r\n[Fx]\r\nend")}}));
     named.setValueHandler([](const QString &, QVariant &) {
@@ -205,23 +205,6 @@ TEST_F(Progress, ShowsEachPageAndCancelKeepsNoPages)
 }
 
 using Show = Fixture;
-
-TEST_F(Show, NoPagesOpensNoPreview)
-{
-    EXPECT_TRUE(report.prepareReport()); // no template loaded
-    EXPECT_EQ(report.pageCount(), 0);
-    report.showPreparedReport();
-    EXPECT_EQ(ui.previews, 0);
-    EXPECT_TRUE(ui.progressTexts.isEmpty());
-
-    report.setTemplatePages(pagesOf({{text("A", "x")}}));
-    ASSERT_TRUE(report.prepareReport());
-    QString title;
-    ui.onPreview = [&](ReportPreview &preview) { title = preview.windowTitle(); };
-    report.showPreparedReport();
-    EXPECT_EQ(ui.previews, 1);
-    EXPECT_EQ(title, "Preview");
-}
 
 TEST_F(Show, PreparingAgainUsesTheTemplateStillHeld)
 {

@@ -1,5 +1,5 @@
 // The four draw sheets that ship: brackets a secretary can write on by hand.
-#include "report/page_painter.h"
+#include "report/page_geometry.h"
 #include "report/report_file.h"
 #include "test_support.h"
 

@@ -1,6 +1,8 @@
-#include "report/report_preview.h"
+#include "preview/report_preview.h"
 
 #include "common/error.h"
+#include "preview/page_printer.h"
+#include "report/page_geometry.h"
 #include "report/report.h"
 
 #include <QAction>
@@ -23,7 +25,12 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-namespace lotdraw::report {
+namespace lotdraw::preview {
+
+using report::Highlight;
+using report::Page;
+using report::Report;
+using report::ReportObject;
 
 namespace {
 
@@ -143,11 +150,11 @@ protected:
                 image.fill(Qt::white);
                 {
                     QPainter pagePainter(&image);
-                    const double s = m_scale * ratio / unitsPerMm;
+                    const double s = m_scale * ratio / report::unitsPerMm;
                     pagePainter.scale(s, s);
                     const Highlight *highlight =
                         m_preview.highlightPage() == int(i) ? &m_preview.highlight() : nullptr;
-                    paintPage(pagePainter, pages[i], highlight);
+                    report::paintPage(pagePainter, pages[i], highlight);
                 }
                 image.setDevicePixelRatio(ratio);
                 cached = m_cache.emplace(int(i), std::move(image)).first;
@@ -172,8 +179,8 @@ private:
     std::map<int, QImage> m_cache;
 };
 
-ReportPreview::ReportPreview(Report &report, QWidget *parent)
-    : QDialog(parent), m_report(report), m_ui(report.ui()), m_zoom(lastZoom)
+ReportPreview::ReportPreview(Report &report, PreviewUi &ui, QWidget *parent)
+    : QDialog(parent), m_report(report), m_ui(ui), m_zoom(lastZoom)
 {
     setWindowTitle(QStringLiteral("Preview"));
     setModal(true);
@@ -458,7 +465,7 @@ void ReportPreview::printReport()
     if (!m_ui.printDialog(this, printer, m_report.pageCount()))
         return;
     try {
-        m_report.print(printer);
+        printPages(printer, m_report.preparedPages());
     } catch (const Error &error) {
         m_ui.errorBox(this, QStringLiteral("Error"), error.message());
     }
@@ -515,9 +522,9 @@ bool ReportPreview::find(const FindRequest &request)
         for (; std::size_t(object) < objects.size(); ++object, from = 0) {
             const ReportObject &o = objects[std::size_t(object)];
             QString text;
-            if (const auto *t = std::get_if<TextObject>(&o))
-                text = displayText(t->text);
-            else if (const auto *r = std::get_if<RichTextObject>(&o); r && r->document)
+            if (const auto *t = std::get_if<report::TextObject>(&o))
+                text = report::displayText(t->text);
+            else if (const auto *r = std::get_if<report::RichTextObject>(&o); r && r->document)
                 text = r->document->toPlainText();
             const qsizetype at = text.indexOf(request.text, from, cs);
             if (at < 0)
@@ -529,7 +536,8 @@ bool ReportPreview::find(const FindRequest &request)
             m_view->invalidate(page);
             // Bring the object into sight.
             const Page &p = pages[std::size_t(page)];
-            const QRectF bounds = objectBounds(o).translated(p.margins.left(), p.margins.top());
+            const QRectF bounds =
+                report::objectBounds(o).translated(p.margins.left(), p.margins.top());
             const double s = scale();
             const QRect pageRect = m_view->pageRect(page);
             const QPoint centre = pageRect.topLeft() + QPoint(int(bounds.center().x() * s),
@@ -555,4 +563,4 @@ void ReportPreview::showHelp()
     m_ui.infoBox(this, QStringLiteral("Preview help"), helpText);
 }
 
-} // namespace lotdraw::report
+} // namespace lotdraw::preview

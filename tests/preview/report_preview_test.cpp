@@ -1,7 +1,7 @@
+#include "preview/report_preview.h"
 #include "report/report.h"
 #include "report/report_file.h"
-#include "report/report_preview.h"
-#include "scripted_report_ui.h"
+#include "scripted_preview_ui.h"
 #include "test_support.h"
 
 #include <QMenu>
@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+using namespace lotdraw::preview;
 using namespace lotdraw::report;
 
 namespace {
@@ -39,7 +40,7 @@ std::vector<Page> threePages()
 }
 
 struct Preview : ::testing::Test {
-    ScriptedReportUi ui;
+    ScriptedPreviewUi ui;
     Report report;
     QTemporaryDir dir;
     Preview()
@@ -52,7 +53,7 @@ struct Preview : ::testing::Test {
 
 TEST_F(Preview, ZoomMenuAndHints)
 {
-    ReportPreview preview(report);
+    ReportPreview preview(report, ui);
     EXPECT_EQ(preview.windowTitle(), "Preview");
     QStringList entries;
     for (QAction *action : preview.zoomMenu()->actions())
@@ -67,13 +68,13 @@ TEST_F(Preview, ZoomMenuAndHints)
                                   "Find text", "Show help", "Close preview"}));
     EXPECT_FALSE(preview.findChild<QToolButton *>("printButton")->isEnabled()); // no printer
     ui.printer = true;
-    ReportPreview withPrinter(report);
+    ReportPreview withPrinter(report, ui);
     EXPECT_TRUE(withPrinter.findChild<QToolButton *>("printButton")->isEnabled());
 }
 
 TEST_F(Preview, ZoomChoicesScaleThePages)
 {
-    ReportPreview preview(report);
+    ReportPreview preview(report, ui);
     preview.resize(800, 600);
     preview.show();
     QApplication::processEvents();
@@ -105,7 +106,7 @@ TEST_P(ZoomEntries, EveryPageIsCentredAndReachable)
     if (onePage)
         pages = {pages[1]};
     report.setPreparedPages(pages);
-    ReportPreview preview(report);
+    ReportPreview preview(report, ui);
     preview.resize(1000, 700);
     preview.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
@@ -162,12 +163,12 @@ INSTANTIATE_TEST_SUITE_P(Menu, ZoomEntries,
 TEST_F(Preview, FirstPreviewAt100AndLaterOnesAtTheLastScale)
 {
     {
-        ReportPreview first(report);
+        ReportPreview first(report, ui);
         EXPECT_EQ(first.zoom(), ReportPreview::Zoom100);
         first.zoomMenu()->actions()[4]->trigger(); // 50%
         EXPECT_EQ(first.zoom(), ReportPreview::Zoom50);
     }
-    ReportPreview second(report);
+    ReportPreview second(report, ui);
     EXPECT_EQ(second.zoom(), ReportPreview::Zoom50);
     EXPECT_TRUE(second.zoomMenu()->actions()[4]->isChecked());
     second.zoomMenu()->actions()[8]->trigger(); // Whole page
@@ -180,14 +181,14 @@ TEST_F(Preview, FirstPreviewAt100AndLaterOnesAtTheLastScale)
 
 TEST_F(Preview, EscapeAndCloseButtonClose)
 {
-    ReportPreview preview(report);
+    ReportPreview preview(report, ui);
     preview.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
     QTest::keyClick(&preview, Qt::Key_Escape);
     EXPECT_FALSE(preview.isVisible());
     EXPECT_EQ(preview.result(), QDialog::Rejected);
 
-    ReportPreview again(report);
+    ReportPreview again(report, ui);
     again.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
     QTest::mouseClick(again.findChild<QToolButton *>("closeButton"), Qt::LeftButton);
@@ -206,7 +207,7 @@ class SaveTypes : public Preview, public ::testing::WithParamInterface<SaveCase>
 TEST_P(SaveTypes, TypedExtensionIsReplacedByTheTypesOwn)
 {
     const SaveCase c = GetParam();
-    ReportPreview preview(report);
+    ReportPreview preview(report, ui);
     ui.saveAnswer = dir.filePath(c.typed);
     ui.saveFilterAnswer = ReportPreview::saveFilters()[c.filter];
     QTest::mouseClick(preview.findChild<QToolButton *>("saveButton"), Qt::LeftButton);
@@ -250,7 +251,7 @@ TEST_P(Overwrite, AsksAboutTheFileThatWouldBeReplaced)
     const OverwriteCase c = GetParam();
     const QString existing = dir.filePath("rep.rtf");
     testsupport::writeAll(existing, "old");
-    ReportPreview preview(report);
+    ReportPreview preview(report, ui);
     ui.saveAnswers.push_back(dir.filePath(c.typed));
     if (c.second)
         ui.saveAnswers.push_back(dir.filePath(c.second));
@@ -304,7 +305,7 @@ TEST_F(Preview, OpenReportReplacesThePagesOrSaysWhyNot)
     testsupport::writeAll(broken,
                           "<?xml version=\"1.0\"?><lotdraw-prepared-report version=\"1\"><page>");
 
-    ReportPreview preview(report);
+    ReportPreview preview(report, ui);
     ui.openAnswer = broken;
     preview.openReport();
     EXPECT_EQ(ui.openFilters, QStringList({"Report file (*.frp)"}));
@@ -323,7 +324,7 @@ TEST_F(Preview, OpenReportReplacesThePagesOrSaysWhyNot)
 
 TEST_F(Preview, FindGoesToEachOccurrenceInTurn)
 {
-    ReportPreview preview(report);
+    ReportPreview preview(report, ui);
     preview.resize(700, 500);
     preview.show();
     QApplication::processEvents();
@@ -364,11 +365,36 @@ TEST_F(Preview, FindGoesToEachOccurrenceInTurn)
 
 TEST_F(Preview, HelpShowsAText)
 {
-    ReportPreview preview(report);
+    ReportPreview preview(report, ui);
     QTest::mouseClick(preview.findChild<QToolButton *>("helpButton"), Qt::LeftButton);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_FALSE(ui.boxes[0].error);
     EXPECT_TRUE(ui.boxes[0].text.contains("Esc"));
+}
+
+struct Show : ::testing::Test {
+    ScriptedPreviewUi ui;
+    Report report;
+    Show() { report.setUi(&ui); }
+};
+
+TEST_F(Show, NoPagesOpensNoPreview)
+{
+    EXPECT_TRUE(report.prepareReport()); // no template loaded
+    EXPECT_EQ(report.pageCount(), 0);
+    report.showPreparedReport();
+    EXPECT_EQ(ui.previews, 0);
+    EXPECT_TRUE(ui.progressTexts.isEmpty());
+
+    std::vector<Page> pages(1);
+    pages[0].objects = {text("A", 0, "x")};
+    report.setTemplatePages(pages);
+    ASSERT_TRUE(report.prepareReport());
+    QString title;
+    ui.onPreview = [&](ReportPreview &preview) { title = preview.windowTitle(); };
+    report.showPreparedReport();
+    EXPECT_EQ(ui.previews, 1);
+    EXPECT_EQ(title, "Preview");
 }
 
 TEST_F(Preview, PrintsThePageRangeChosen)
@@ -383,7 +409,7 @@ TEST_F(Preview, PrintsThePageRangeChosen)
         printer.setPrintRange(QPrinter::PageRange);
         printer.setFromTo(2, 3);
     };
-    ReportPreview preview(report);
+    ReportPreview preview(report, ui);
     QTest::mouseClick(preview.findChild<QToolButton *>("printButton"), Qt::LeftButton);
     ASSERT_TRUE(QFileInfo::exists(out));
     QProcess pdftotext;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "preview/preview_ui.h"
 #include "report/page_painter.h"
-#include "report/report_ui.h"
 
 #include <QDialog>
 #include <map>
@@ -13,13 +13,17 @@ class QScrollArea;
 class QToolButton;
 
 namespace lotdraw::report {
-
 class Report;
+}
+
+namespace lotdraw::preview {
+
 class PageView;
 
 // The modal window "Preview" over a report's prepared pages: zoom, open and save (prepared
-// report, RTF, PDF), print, find, help and close; Esc closes it too. Every dialog it opens goes
-// through the report's ReportUi. The scale chosen last is kept for the next preview of the run.
+// report, RTF, PDF), print, find, help and close; Esc closes it too. Every box and dialog it opens
+// goes through `ui`; the report's own windows (the exports' progress) through the report's
+// ReportUi. The scale chosen last is kept for the next preview of the run.
 class ReportPreview : public QDialog {
     Q_OBJECT
 public:
@@ -37,7 +41,7 @@ public:
         TwoPages
     };
 
-    ReportPreview(Report &report, QWidget *parent = nullptr);
+    ReportPreview(report::Report &report, PreviewUi &ui, QWidget *parent = nullptr);
     ~ReportPreview() override;
 
     Zoom zoom() const { return m_zoom; }
@@ -61,7 +65,7 @@ public:
     // Finds the next occurrence from where the last one ended (or, for a new request, from the
     // first or the current page); shows it highlighted. False when there is none.
     bool find(const FindRequest &request);
-    const Highlight &highlight() const { return m_highlight; }
+    const report::Highlight &highlight() const { return m_highlight; }
     int highlightPage() const { return m_highlightPage; }
 
     QMenu *zoomMenu() const { return m_zoomMenu; }
@@ -83,8 +87,8 @@ private:
     void pagesChanged();
     void updatePageLabel();
 
-    Report &m_report;
-    ReportUi &m_ui;
+    report::Report &m_report;
+    PreviewUi &m_ui;
     Zoom m_zoom;
     QScrollArea *m_scroll = nullptr;
     PageView *m_view = nullptr;
@@ -93,8 +97,8 @@ private:
     QLabel *m_pageLabel = nullptr;
     FindRequest m_lastFind;
     bool m_haveFind = false;
-    Highlight m_highlight;
+    report::Highlight m_highlight;
     int m_highlightPage = -1;
 };
 
-} // namespace lotdraw::report
+} // namespace lotdraw::preview
