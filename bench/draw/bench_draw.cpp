@@ -42,8 +42,7 @@ struct World {
     explicit World(int participants)
     {
         QDir::setCurrent(dir.path()); // the header text is written here
-        dbf::createTableFile(dir.filePath("sort.dbf"),
-                             {{"FIO", 'C', 35, 0, 0}, {"PLACE", 'N', 4, 0, 0}});
+        dbf::createTableFile(dir.filePath("sort.dbf"), dbf::participant::fileFields());
         writeSampleList(dir.filePath("name.dbf"), participants);
         store.setExecutableDirForTesting(dir.path());
         store.AT1.onNewRecord = [this](dbf::DbfTable &) { draw::AT1NewRecord(store); };
