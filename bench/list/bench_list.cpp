@@ -1,7 +1,8 @@
 // The list commands on a list of 100,000 participants, each against the durable floor of the
 // same file (read it, write it to a new file, fsync, rename) measured in the same process and
 // run: deleting one participant (the pack and renumbering of AT2AfterDelete), saving and loading,
-// as a table and as CSV. Prints the ratios and each command's peak memory at the end.
+// as a table and as CSV; and loading a CSV list of 1,000,000 participants (about 37 MB), in a
+// folder and store of its own. Prints the ratios and each command's peak memory at the end.
 //
 // The list's PLACE is four digits wide, so numbering stops at 9999: the list is made with the
 // numbers 1..9999 and blanks after them, and each deletion renumbers as far as the field allows
@@ -10,6 +11,7 @@
 #include "dbf/dbf_io.h"
 #include "durable_floor.h"
 #include "list/list_commands.h"
+#include "list/list_file.h"
 #include "ratio_reporter.h"
 #include "sample_list.h"
 #include "store/store.h"
@@ -30,6 +32,7 @@ using namespace lotdraw;
 namespace {
 
 constexpr int kParticipants = 100000;
+constexpr int kMillion = 1000000;
 
 class BenchUi : public store::Ui {
 public:
@@ -63,6 +66,25 @@ struct World {
 };
 
 World *g_world = nullptr;
+World *g_million = nullptr;
+
+// The names of the sample list, numbered as far as a 4-wide field goes, as our own CSV.
+void writeMillionCsv(const QString &path)
+{
+    const QString names[] = {QStringLiteral("Иванов Иван Иванович"), QStringLiteral("Петрова Анна"),
+                             QStringLiteral("Сидоренко-Ёлкин Пётр"), QStringLiteral("Ли, Цзин")};
+    const dbf::Cp866 &cp = dbf::Cp866::instance();
+    list::Participants participants;
+    participants.reserve(kMillion, qsizetype(kMillion) * dbf::participant::kFioWidth);
+    for (int i = 0; i < kMillion; ++i) {
+        participants.append(cp.encode(names[i % 4] + QLatin1Char(' ') + QString::number(i)),
+                            i < 9999 ? std::optional<int>(i + 1) : std::nullopt);
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(list::ListFile::csvBytes(participants)) < 0 || !file.flush())
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+}
 
 void floorOf(benchmark::State &state, const QString &name)
 {
@@ -80,6 +102,14 @@ void BM_FloorList(benchmark::State &state)
 void BM_FloorCsv(benchmark::State &state)
 {
     floorOf(state, "saved.csv");
+}
+
+void BM_FloorCsvMillion(benchmark::State &state)
+{
+    const QString source = g_million->path("million.csv");
+    const QString target = g_million->path("floor-target");
+    for (auto _ : state)
+        durableRewrite(source, target);
 }
 
 void deleteOne()
@@ -112,6 +142,21 @@ void load(const QString &name)
     World &w = *g_world;
     w.ui.answer = w.path(name);
     list::ToolButton16Click(w.store, w.ui);
+}
+
+void loadMillion()
+{
+    World &w = *g_million;
+    w.ui.answer = w.path("million.csv");
+    list::ToolButton16Click(w.store, w.ui);
+}
+
+void BM_LoadCsvMillion(benchmark::State &state)
+{
+    for (auto _ : state)
+        loadMillion();
+    if (g_million->ui.failed || g_million->store.AT2.recordCount() != kMillion)
+        state.SkipWithError("the command failed");
 }
 
 void measure(benchmark::State &state, void (*command)(const QString &), const QString &name)
@@ -147,6 +192,8 @@ BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FloorCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FloorCsvMillion)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadCsvMillion)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Each benchmark is run a few times (see main) and its median kept: the floor's flush to the disk
 // varies from one run to the next.
@@ -206,6 +253,16 @@ int main(int argc, char **argv)
     if (!world->store.AT2.active())
         return 1;
 
+    auto million = std::make_unique<World>();
+    g_million = million.get();
+    writeMillionCsv(million->path("million.csv"));
+    dbf::createTableFile(million->path("name.dbf"), dbf::participant::fileFields());
+    dbf::createTableFile(million->path("sort.dbf"), dbf::participant::fileFields());
+    million->store.setExecutableDirForTesting(million->dir.path());
+    store::OpenStore(million->store, million->ui);
+    if (!million->store.AT2.active())
+        return 1;
+
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -219,6 +276,8 @@ int main(int argc, char **argv)
     const long loadPeak = peakMemoryAbove([] { load("saved.dbf"); });
     const long saveCsvPeak = peakMemoryAbove([] { save("saved.csv"); });
     const long loadCsvPeak = peakMemoryAbove([] { load("saved.csv"); });
+    const qint64 millionSize = QFile(million->path("million.csv")).size();
+    const long loadMillionPeak = peakMemoryAbove(loadMillion);
 
     std::printf("\n%d participants, list file %lld bytes, CSV %lld bytes. Each command against the "
                 "durable floor of its file (read, write a new file, fsync, rename) in this run.\n"
@@ -232,6 +291,11 @@ int main(int argc, char **argv)
     printRatio(reporter, "load a table", "BM_Load", "BM_FloorList", 2.0, loadPeak, tableSize);
     printRatio(reporter, "save as CSV", "BM_SaveCsv", "BM_FloorCsv", 0, saveCsvPeak, csvSize);
     printRatio(reporter, "load CSV", "BM_LoadCsv", "BM_FloorCsv", 3.0, loadCsvPeak, csvSize);
+    std::printf("\n%d participants as CSV, %lld bytes, against the floor of that file:\n",
+                kMillion, millionSize);
+    printRatio(reporter, "load CSV", "BM_LoadCsvMillion", "BM_FloorCsvMillion", 3.0,
+               loadMillionPeak, millionSize);
+    store::CloseStore(million->store, million->ui);
     store::CloseStore(world->store, world->ui);
     benchmark::Shutdown();
     return 0;

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QDate>
 #include <QString>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -110,13 +111,23 @@ public:
     // so would read the table's address again for every character.
     const char *storedByteTable() const { return m_stored.data(); }
     // True when every byte stands for a storable character. In code page 866 those are all but
-    // the control bytes, which a loop without branches can test many at a time.
+    // the control bytes (below 0x20, and 0x7F), which are looked for eight at a time.
     bool storableBytes(QByteArrayView bytes) const
     {
-        unsigned bad = 0;
-        for (const char b : bytes)
-            bad |= unsigned(quint8(b) < 0x20) | unsigned(quint8(b) == 0x7F);
-        return bad == 0;
+        constexpr quint64 ones = 0x0101010101010101;
+        const char *at = bytes.data();
+        qsizetype left = bytes.size();
+        quint64 bad = 0;
+        for (; left >= 8; at += 8, left -= 8) {
+            quint64 w;
+            std::memcpy(&w, at, sizeof w);
+            const quint64 del = w ^ (ones * 0x7F); // a zero byte where w holds 0x7F
+            bad |= ((w - ones * 0x20) & ~w) | ((del - ones) & ~del);
+        }
+        unsigned tail = 0;
+        for (; left > 0; ++at, --left)
+            tail |= unsigned(quint8(*at) < 0x20) | unsigned(quint8(*at) == 0x7F);
+        return (bad & (ones * 0x80)) == 0 && tail == 0;
     }
     // Where the first character (or stored byte) that a table cannot store stands; nothing when
     // every one can be stored.

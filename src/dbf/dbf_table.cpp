@@ -921,8 +921,7 @@ void DbfTable::replaceRecords(const std::vector<FieldValue> &values)
     });
 }
 
-void DbfTable::replaceRecords(qsizetype count,
-                              const std::function<void(qsizetype, RecordMaker &)> &make)
+RecordMaker DbfTable::recordMaker() const
 {
     checkExclusive();
     std::vector<RecordMaker::Slot> layout;
@@ -930,11 +929,7 @@ void DbfTable::replaceRecords(qsizetype count,
         const FieldDescriptor &d = m_header.fields[size_t(at)];
         layout.push_back({d.offset, d.width});
     }
-    RecordMaker record(std::move(layout));
-    replaceWith(count, [&](qsizetype i, char *bytes) {
-        record.m_record = bytes;
-        make(i, record);
-    });
+    return RecordMaker(std::move(layout));
 }
 
 bool DbfTable::holdsRecordsOf(const TableHeader &other) const
@@ -959,35 +954,40 @@ void DbfTable::replaceRecords(const TableSnapshot &from)
         throw Error(QStringLiteral("Records of another structure cannot be copied"));
     const qint64 len = m_header.recordLength;
     const Cp866 &cp = Cp866::instance();
-    replaceWith(from.rowCount(), [&](qsizetype i, char *record) {
-        std::memcpy(record, from.record(int(i)), size_t(len));
-        record[0] = ' ';
-        for (size_t f = 0; f < m_bound.size(); ++f) {
-            const FieldDescriptor &d = m_header.fields[size_t(m_fileField[f])];
-            char *at = record + d.offset;
-            if (m_bound[f].kind == FieldKind::String) {
-                if (cp.storableBytes(QByteArrayView(at, d.width)))
-                    continue; // the usual field, padded with blanks
-                // Padding may be NULs as well as blanks; what stands before it must be storable.
-                qsizetype size = d.width;
-                while (size > 0 && (at[size - 1] == ' ' || at[size - 1] == '\0'))
-                    --size;
-                if (!cp.storableBytes(QByteArrayView(at, size)))
-                    RecordMaker::refuseStoredText({d.offset, d.width}, QByteArrayView(at, size));
-                std::memset(at + size, ' ', size_t(d.width - size));
-            } else if (!isCanonicalNumber(at, d.width)) {
-                // Read as loading reads numbers: blanks are none, anything else not a number 0.
-                const int field = m_fileField[f];
-                std::optional<int> number = from.number(int(i), field);
-                if (!number && !from.isBlank(int(i), field))
-                    number = 0;
-                storeValue(at, d, FieldKind::SmallInt, FieldValue{QString(), number});
+    replaceWith(from.rowCount(), [&](qsizetype first, qsizetype n, char *records) {
+        for (qsizetype i = first; i < first + n; ++i) {
+            char *record = records + (i - first) * len;
+            std::memcpy(record, from.record(int(i)), size_t(len));
+            record[0] = ' ';
+            for (size_t f = 0; f < m_bound.size(); ++f) {
+                const FieldDescriptor &d = m_header.fields[size_t(m_fileField[f])];
+                char *at = record + d.offset;
+                if (m_bound[f].kind == FieldKind::String) {
+                    if (cp.storableBytes(QByteArrayView(at, d.width)))
+                        continue; // the usual field, padded with blanks
+                    // Padding may be NULs as well as blanks; what stands before it must be
+                    // storable.
+                    qsizetype size = d.width;
+                    while (size > 0 && (at[size - 1] == ' ' || at[size - 1] == '\0'))
+                        --size;
+                    if (!cp.storableBytes(QByteArrayView(at, size)))
+                        RecordMaker::refuseStoredText({d.offset, d.width},
+                                                      QByteArrayView(at, size));
+                    std::memset(at + size, ' ', size_t(d.width - size));
+                } else if (!isCanonicalNumber(at, d.width)) {
+                    // Read as loading reads numbers: blanks are none, anything else not a number 0.
+                    const int field = m_fileField[f];
+                    std::optional<int> number = from.number(int(i), field);
+                    if (!number && !from.isBlank(int(i), field))
+                        number = 0;
+                    storeValue(at, d, FieldKind::SmallInt, FieldValue{QString(), number});
+                }
             }
         }
     });
 }
 
-void DbfTable::replaceWith(qsizetype count, const std::function<void(qsizetype, char *)> &fill)
+void DbfTable::replaceWith(qsizetype count, const PieceFiller &fill)
 {
     const qint64 len = m_header.recordLength;
     const qsizetype per = recordsPerPiece(m_header.recordLength);
@@ -1000,8 +1000,7 @@ void DbfTable::replaceWith(qsizetype count, const std::function<void(qsizetype, 
             return {};
         const qsizetype n = std::min(per, count - made);
         piece.fill(' ', n * len);
-        for (qsizetype i = 0; i < n; ++i)
-            fill(made + i, piece.data() + i * len);
+        fill(made, n, piece.data());
         made += n;
         return piece;
     });

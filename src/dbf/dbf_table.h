@@ -7,7 +7,6 @@
 #include <QByteArrayView>
 #include <QObject>
 #include <QString>
-#include <charconv>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -64,12 +63,22 @@ public:
             std::memset(at, ' ', size_t(slot.width));
             return;
         }
-        char digits[16];
-        const int n = int(std::to_chars(digits, digits + sizeof digits, *number).ptr - digits);
-        if (n > slot.width)
-            refuseNumber();
-        std::memset(at, ' ', size_t(slot.width - n));
-        std::memcpy(at + slot.width - n, digits, size_t(n));
+        // Digits from the right, then the sign and blanks; a record refused half made is dropped
+        // with the rest of the rewrite.
+        char *digit = at + slot.width;
+        unsigned left = *number < 0 ? 0u - unsigned(*number) : unsigned(*number);
+        do {
+            if (digit == at)
+                refuseNumber();
+            *--digit = char('0' + left % 10);
+            left /= 10;
+        } while (left != 0);
+        if (*number < 0) {
+            if (digit == at)
+                refuseNumber();
+            *--digit = '-';
+        }
+        std::memset(at, ' ', size_t(digit - at));
     }
 
 private:
@@ -191,8 +200,19 @@ public:
     // Replaces every record in one step by the rows in `values`: one value per bound field, a
     // row after another. A value that cannot be stored leaves the file as it was.
     void replaceRecords(const std::vector<FieldValue> &values);
-    // The same with `count` records, each made by `make` from a blank record.
-    void replaceRecords(qsizetype count, const std::function<void(qsizetype, RecordMaker &)> &make);
+    // The same with `count` records, each made by `make(i, record)` from a blank record. It runs
+    // inline, a piece of records at a time, so that a record costs no call of its own.
+    template <typename Make> void replaceRecords(qsizetype count, Make &&make)
+    {
+        RecordMaker record = recordMaker();
+        const qsizetype length = m_header.recordLength;
+        replaceWith(count, [&](qsizetype first, qsizetype n, char *records) {
+            for (qsizetype i = 0; i < n; ++i) {
+                record.m_record = records + i * length;
+                make(first + i, record);
+            }
+        });
+    }
     // Whether the records of a file with this header are records of this table as they stand:
     // the same fields, in the same order, of the same kinds and widths.
     bool holdsRecordsOf(const TableHeader &other) const;
@@ -267,7 +287,11 @@ private:
     [[noreturn]] void writeFailed(const QString &reason) const;
     void rewriteFile(quint32 count, const std::function<QByteArrayView()> &records);
     void rewriteLive(const std::function<void(char *, quint32)> &edit);
-    void replaceWith(qsizetype count, const std::function<void(qsizetype, char *)> &fill);
+    RecordMaker recordMaker() const;
+    // Replaces every record by `count` blank records that `fill` fills, `n` at a time from record
+    // `first` (from 0) on, into `records`.
+    using PieceFiller = std::function<void(qsizetype first, qsizetype n, char *records)>;
+    void replaceWith(qsizetype count, const PieceFiller &fill);
     void showFirstAfterRewrite();
     void setState(TableState state);
     void moveTo(int recNo);

@@ -8,8 +8,10 @@
 
 #include <QStringDecoder>
 #include <QStringList>
+#include <QtEndian>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -17,8 +19,6 @@
 namespace lotdraw::list {
 
 namespace {
-
-constexpr qint32 kNoPlace = INT_MIN;
 
 // ---- checking names ------------------------------------------------------------------------
 
@@ -73,6 +73,40 @@ struct ByteMap {
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
+}
+
+// Eight bytes at a time, the first in the lowest byte.
+quint64 eightBytes(const char *at)
+{
+    quint64 w;
+    std::memcpy(&w, at, sizeof w);
+    return qFromLittleEndian(w);
+}
+
+// The high bit of every byte of `w` that is zero; exact up to the lowest such byte, which is all
+// that the searches below look at.
+quint64 zeroBytes(quint64 w)
+{
+    constexpr quint64 ones = 0x0101010101010101;
+    constexpr quint64 highs = 0x8080808080808080;
+    return (w - ones) & ~w & highs;
+}
+
+// Where the first delimiter, CR or LF stands from `at` on; `end` when there is none.
+qsizetype findFieldEnd(const char *b, qsizetype at, qsizetype end, char delimiter)
+{
+    constexpr quint64 ones = 0x0101010101010101;
+    const quint64 d = ones * quint8(delimiter);
+    for (; at + 8 <= end; at += 8) {
+        const quint64 w = eightBytes(b + at);
+        const quint64 hit =
+            zeroBytes(w ^ d) | zeroBytes(w ^ (ones * '\r')) | zeroBytes(w ^ (ones * '\n'));
+        if (hit != 0)
+            return at + std::countr_zero(hit) / 8;
+    }
+    while (at < end && b[at] != delimiter && b[at] != '\r' && b[at] != '\n')
+        ++at;
+    return at;
 }
 
 // A field of a CSV row, as a place in the file's bytes; a quoted field still has its doubled
@@ -131,31 +165,16 @@ public:
     }
 
     QByteArrayView bytes() const { return m_bytes; }
+    qsizetype position() const { return m_at; }
+    void seek(qsizetype at) { m_at = at; }
 
 private:
-    // Where the line that the next field stands in ends: at its CR or LF, or the file's end.
-    qsizetype lineEnd()
-    {
-        if (m_lineEnd < m_at) {
-            const char *b = m_bytes.data();
-            const size_t rest = size_t(m_bytes.size() - m_at);
-            const void *lf = std::memchr(b + m_at, '\n', rest);
-            qsizetype end = lf ? static_cast<const char *>(lf) - b : m_bytes.size();
-            if (const void *cr = std::memchr(b + m_at, '\r', size_t(end - m_at)))
-                end = static_cast<const char *>(cr) - b;
-            m_lineEnd = end;
-        }
-        return m_lineEnd;
-    }
-
     Cell plainField()
     {
         const char *b = m_bytes.data();
         Cell cell;
         cell.start = m_at;
-        const qsizetype line = lineEnd();
-        const void *delimiter = std::memchr(b + m_at, m_delimiter, size_t(line - m_at));
-        m_at = delimiter ? static_cast<const char *>(delimiter) - b : line;
+        m_at = findFieldEnd(b, m_at, m_bytes.size(), m_delimiter);
         qsizetype end = m_at;
         while (end > cell.start && isBlank(b[end - 1]) && b[end - 1] != m_delimiter)
             --end;
@@ -173,12 +192,10 @@ private:
         cell.quoted = true;
         cell.start = ++m_at;
         for (;;) {
-            if (m_at >= n) // a quote left open would swallow the rest of the file into one name
+            const void *next = std::memchr(b + m_at, '"', size_t(n - m_at));
+            if (!next) // a quote left open would swallow the rest of the file into one name
                 throw Error(QStringLiteral("кавычка в конце файла не закрыта"));
-            if (b[m_at] != '"') {
-                ++m_at;
-                continue;
-            }
+            m_at = static_cast<const char *>(next) - b;
             if (m_at + 1 < n && b[m_at + 1] == '"') {
                 m_at += 2;
                 continue;
@@ -196,17 +213,13 @@ private:
     QByteArrayView m_bytes;
     char m_delimiter;
     qsizetype m_at = 0;
-    qsizetype m_lineEnd = -1;
 };
 
 // ---- CSV: what the cells mean --------------------------------------------------------------
 
-// The cell's text as the file stores it, with doubled quotes made single in `scratch`.
-QByteArrayView cellBytes(QByteArrayView bytes, const Cell &cell, QByteArray &scratch)
+// The quoted text of a cell with its doubled quotes made single, in `scratch`.
+QByteArrayView unquoted(QByteArrayView raw, QByteArray &scratch)
 {
-    const QByteArrayView raw = bytes.sliced(cell.start, cell.size);
-    if (!cell.quoted || !raw.contains('"'))
-        return raw;
     scratch.resize(0);
     for (qsizetype i = 0; i < raw.size(); ++i) {
         scratch.append(raw[i]);
@@ -216,26 +229,36 @@ QByteArrayView cellBytes(QByteArrayView bytes, const Cell &cell, QByteArray &scr
     return scratch;
 }
 
-// Digits with an optional sign, nothing else.
-std::optional<int> wholeNumber(QByteArrayView cell)
+// The cell's text as the file stores it, with doubled quotes made single in `scratch`.
+inline QByteArrayView cellBytes(QByteArrayView bytes, const Cell &cell, QByteArray &scratch)
 {
-    qsizetype start = 0;
-    bool negative = false;
-    if (!cell.isEmpty() && (cell[0] == '-' || cell[0] == '+')) {
-        negative = cell[0] == '-';
-        start = 1;
+    const QByteArrayView raw(bytes.data() + cell.start, cell.size);
+    if (!cell.quoted || !raw.contains('"'))
+        return raw;
+    return unquoted(raw, scratch);
+}
+
+// Digits with an optional sign, nothing else.
+inline std::optional<int> wholeNumber(QByteArrayView cell)
+{
+    const char *digits = cell.data();
+    qsizetype n = cell.size();
+    const bool negative = n > 0 && digits[0] == '-';
+    if (n > 0 && (negative || digits[0] == '+')) {
+        ++digits;
+        --n;
     }
-    if (cell.size() == start)
+    if (n == 0)
         return std::nullopt;
-    for (qsizetype i = start; i < cell.size(); ++i) {
-        if (cell[i] < '0' || cell[i] > '9')
-            return std::nullopt;
-    }
+    // Held at a value past the range either way, so that long runs of digits cannot overflow.
+    constexpr long long beyond = INT_MAX + 2LL;
     long long value = 0;
-    const auto [end, error] =
-        std::from_chars(cell.data() + start, cell.data() + cell.size(), value);
-    if (error != std::errc() || end != cell.data() + cell.size())
-        return std::nullopt;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned digit = unsigned(quint8(digits[i])) - '0';
+        if (digit > 9)
+            return std::nullopt;
+        value = std::min(value * 10 + digit, beyond);
+    }
     value = negative ? -value : value;
     if (value < INT_MIN || value > INT_MAX)
         return std::nullopt;
@@ -273,28 +296,120 @@ bool isNameHeader(const QString &text)
     return false;
 }
 
+// The length of the UTF-8 sequence of three or four bytes at `b`; 0 when it is none.
+qsizetype sequenceLength(const quint8 *b, qsizetype available)
+{
+    auto continuation = [](quint8 c) { return (c & 0xC0) == 0x80; };
+    if (b[0] >= 0xE0 && b[0] <= 0xEF && available >= 3) {
+        const bool second = b[0] == 0xE0   ? b[1] >= 0xA0 && b[1] <= 0xBF
+                            : b[0] == 0xED ? b[1] >= 0x80 && b[1] <= 0x9F
+                                           : continuation(b[1]);
+        return second && continuation(b[2]) ? 3 : 0;
+    }
+    if (b[0] >= 0xF0 && b[0] <= 0xF4 && available >= 4) {
+        const bool second = b[0] == 0xF0   ? b[1] >= 0x90 && b[1] <= 0xBF
+                            : b[0] == 0xF4 ? b[1] >= 0x80 && b[1] <= 0x8F
+                                           : continuation(b[1]);
+        return second && continuation(b[2]) && continuation(b[3]) ? 4 : 0;
+    }
+    return 0;
+}
+
+// The UTF-8 character at `b`, of the `available` bytes there: how many bytes it takes (0 when
+// they are no UTF-8) and, in `*code`, what it is (0 for one of four bytes, which code page 866
+// never holds).
+inline qsizetype utf8Character(const quint8 *b, qsizetype available, unsigned *code)
+{
+    const unsigned lead = b[0];
+    if (lead < 0x80) {
+        *code = lead;
+        return 1;
+    }
+    const unsigned next = available > 1 ? b[1] : 0;
+    if (lead >= 0xC2 && lead <= 0xDF && (next & 0xC0) == 0x80) { // Cyrillic among them
+        *code = ((lead & 0x1F) << 6) | (next & 0x3F);
+        return 2;
+    }
+    const qsizetype length = sequenceLength(b, available); // "№", the box drawing, ...
+    *code = length == 3 ? ((lead & 0x0F) << 12) | ((next & 0x3F) << 6) | (b[2] & 0x3F) : 0;
+    return length;
+}
+
+// Code page 866 for the UTF-8 characters of one or two bytes, looked up by the two bytes at
+// hand: the stored byte (0 when it cannot be stored) with kOneByte or kTwoBytes for its length;
+// 0 for what is left to utf8Character, or for ";" and the line ends, where a cell of a ";" file
+// ends. One look-up in place of the tests of a character.
+class Utf8Pairs {
+public:
+    static constexpr quint16 kOneByte = 0x100;
+    static constexpr quint16 kTwoBytes = 0x200;
+
+    static const Utf8Pairs &instance()
+    {
+        static const Utf8Pairs pairs;
+        return pairs;
+    }
+    quint16 at(quint8 first, quint8 second) const { return m_entries[first | second << 8]; }
+
+private:
+    Utf8Pairs() : m_entries(65536, 0)
+    {
+        const char *const stored866 = dbf::Cp866::instance().storedByteTable();
+        for (int first = 0; first < 256; ++first) {
+            if (first == ';' || first == '\r' || first == '\n')
+                continue;
+            for (int second = 0; second < 256; ++second) {
+                const quint8 bytes[2] = {quint8(first), quint8(second)};
+                unsigned code = 0;
+                const qsizetype length = utf8Character(bytes, 2, &code);
+                if (length == 1 || length == 2) {
+                    m_entries[size_t(first | second << 8)] =
+                        quint16((length == 1 ? kOneByte : kTwoBytes) | quint8(stored866[code]));
+                }
+            }
+        }
+    }
+    std::vector<quint16> m_entries;
+};
+
 // The text of a CSV file, UTF-8 or code page 1251, into code page 866.
 class CsvText {
 public:
-    explicit CsvText(bool utf8) : m_utf8(utf8), m_1251(dbf::ByteDecoder("windows-1251")) {}
+    explicit CsvText(bool utf8) : m_utf8(utf8) {}
+
+    bool isUtf8() const { return m_utf8; }
 
     QString decode(QByteArrayView bytes) const
     {
         if (m_utf8)
             return QString::fromUtf8(bytes);
-        return m_1251Decoder.decode(bytes.data(), int(bytes.size()));
+        return decoder1251().decode(bytes.data(), int(bytes.size()));
     }
 
     enum class Name { Stored, Refused, NotText };
 
-    // The name in code page 866 into `out` (kFioWidth bytes, padded). Refused when it is too
-    // long or holds a character that cannot be stored; NotText when it is no valid UTF-8 (only
-    // for a text read as UTF-8 before the whole file has been checked).
-    Name to866(QByteArrayView name, char *out) const
+    // The name in code page 866 into `out` (room for kFioWidth bytes), `*size` of them without
+    // the blanks at its end. Refused when it is too long or holds a character that cannot be
+    // stored; NotText when it is no valid UTF-8 (only for a text read as UTF-8 before the whole
+    // file has been checked).
+    Name to866(QByteArrayView name, char *out, qsizetype *size) const
     {
-        std::fill(out, out + kFioWidth, ' ');
-        if (!m_utf8)
-            return m_1251.convert(name, out) ? Name::Stored : Name::Refused;
+        const Name result = convert(name, out, size);
+        while (*size > 0 && out[*size - 1] == ' ')
+            --*size;
+        return result;
+    }
+
+private:
+    Name convert(QByteArrayView name, char *out, qsizetype *converted) const
+    {
+        *converted = 0;
+        if (!m_utf8) {
+            if (!map1251().convert(name, out))
+                return Name::Refused;
+            *converted = name.size();
+            return Name::Stored;
+        }
         const char *const stored866 = dbf::Cp866::instance().storedByteTable();
         const auto *bytes = reinterpret_cast<const quint8 *>(name.data());
         const qsizetype size = name.size();
@@ -303,54 +418,40 @@ public:
         for (qsizetype i = 0; i < size; ++chars) {
             if (chars == kFioWidth)
                 return name.sliced(i).isValidUtf8() ? Name::Refused : Name::NotText;
-            // One byte or two, told apart without a branch: names mix Cyrillic letters with
-            // blanks and digits too freely for a branch to be guessed.
-            const unsigned lead = bytes[i];
-            const unsigned next = i + 1 < size ? bytes[i + 1] : 0;
-            const bool two = lead >= 0xC2 && lead <= 0xDF && (next & 0xC0) == 0x80;
-            unsigned c = two ? ((lead & 0x1F) << 6) | (next & 0x3F) : lead;
-            qsizetype length = two ? 2 : 1;
-            if (lead >= 0x80 && !two) { // three bytes ("№", the box drawing), four, or no text
-                length = sequenceLength(bytes + i, size - i);
-                if (length == 0)
-                    return Name::NotText;
-                if (length == 4)
-                    bad = 1; // beyond the 16-bit characters: never in code page 866
-                c = length == 3
-                        ? ((lead & 0x0F) << 12) | ((next & 0x3F) << 6) | (bytes[i + 2] & 0x3F)
-                        : 0;
-            }
-            const char stored = stored866[c];
+            unsigned code = 0;
+            const qsizetype length = utf8Character(bytes + i, size - i, &code);
+            if (length == 0)
+                return Name::NotText;
+            const char stored = stored866[code];
             bad |= unsigned(stored == '\0');
             out[chars] = stored;
             i += length;
         }
+        *converted = chars;
         return bad == 0 ? Name::Stored : Name::Refused;
     }
 
-    // The length of the UTF-8 sequence of three or four bytes at `b`; 0 when it is none.
-    static qsizetype sequenceLength(const quint8 *b, qsizetype available)
-    {
-        auto continuation = [](quint8 c) { return (c & 0xC0) == 0x80; };
-        if (b[0] >= 0xE0 && b[0] <= 0xEF && available >= 3) {
-            const bool second = b[0] == 0xE0   ? b[1] >= 0xA0 && b[1] <= 0xBF
-                                : b[0] == 0xED ? b[1] >= 0x80 && b[1] <= 0x9F
-                                               : continuation(b[1]);
-            return second && continuation(b[2]) ? 3 : 0;
-        }
-        if (b[0] >= 0xF0 && b[0] <= 0xF4 && available >= 4) {
-            const bool second = b[0] == 0xF0   ? b[1] >= 0x90 && b[1] <= 0xBF
-                                : b[0] == 0xF4 ? b[1] >= 0x80 && b[1] <= 0x8F
-                                               : continuation(b[1]);
-            return second && continuation(b[2]) && continuation(b[3]) ? 4 : 0;
-        }
-        return 0;
-    }
-
-private:
     bool m_utf8;
-    ByteMap m_1251;
-    dbf::ByteDecoder m_1251Decoder{"windows-1251"};
+
+    // Made once: a decoder of Qt's takes longer to make than a short file to read.
+    static const dbf::ByteDecoder &decoder1251()
+    {
+        static const dbf::ByteDecoder decoder("windows-1251");
+        return decoder;
+    }
+    static const ByteMap &map1251()
+    {
+        static const ByteMap map(decoder1251());
+        return map;
+    }
+};
+
+// The second cell of a row already in code page 866, as the quick reading of a UTF-8 row gives
+// it: what CsvText::to866 would make of it.
+struct StoredName {
+    CsvText::Name result = CsvText::Name::Stored;
+    qsizetype size = 0;
+    char *bytes = nullptr; // room for kFioWidth bytes
 };
 
 // The first two cells of a row, read once: their text and whether each is a number.
@@ -359,18 +460,156 @@ struct RowCells {
     std::array<QByteArrayView, 2> text;
     std::array<std::optional<int>, 2> number;
     std::array<bool, 2> numberOrBlank = {true, true};
+    const StoredName *converted = nullptr; // the second cell, when the reading converted it
 
     void read(int cells, const std::array<Cell, CsvRows::kKept> &at, QByteArrayView bytes,
               std::array<QByteArray, 2> &scratch)
     {
+        set(cells, cells > 0 ? cellBytes(bytes, at[0], scratch[0]) : QByteArrayView(),
+            cells > 1 ? cellBytes(bytes, at[1], scratch[1]) : QByteArrayView());
+    }
+    void set(int cells, QByteArrayView first, QByteArrayView second)
+    {
         count = cells;
-        for (int c = 0; c < 2; ++c) {
-            text[size_t(c)] =
-                c < cells ? cellBytes(bytes, at[size_t(c)], scratch[size_t(c)]) : QByteArrayView();
-            number[size_t(c)] = wholeNumber(text[size_t(c)]);
-            numberOrBlank[size_t(c)] = text[size_t(c)].isEmpty() || number[size_t(c)];
+        text = {first, second};
+        converted = nullptr;
+        for (size_t c = 0; c < 2; ++c) {
+            number[c] = wholeNumber(text[c]);
+            numberOrBlank[c] = text[c].isEmpty() || number[c];
         }
     }
+};
+
+// The rows of a file split by ";", as CsvRows gives them, read the quick way while they are of
+// the usual shape: at most two cells, neither quoted, the second (when asked) turned into code
+// page 866 as UTF-8 in the same scan that finds its end. Any other row is read by CsvRows.
+class SemicolonRows {
+public:
+    explicit SemicolonRows(QByteArrayView bytes) : m_bytes(bytes), m_rows(bytes, ';') {}
+
+    // The next row that holds anything; false after the last. Throws as CsvRows does.
+    bool next(RowCells &row, StoredName &name, bool convert)
+    {
+        const char *b = m_bytes.data();
+        const qsizetype n = m_bytes.size();
+        while (m_at < n) {
+            const qsizetype start = m_at;
+            const qsizetype at = skipBlanks(b, m_at, n);
+            if (at < n && b[at] == '"')
+                return readSlowly(start, row);
+            qsizetype end = findFieldEnd(b, at, n, ';');
+            const QByteArrayView first(b + at, trimmedEnd(b, at, end) - at);
+            QByteArrayView second;
+            bool converted = false;
+            if (end < n && b[end] == ';') {
+                const qsizetype from = skipBlanks(b, end + 1, n);
+                if (from < n && b[from] == '"')
+                    return readSlowly(start, row);
+                if (convert) {
+                    if (!scanName(b, from, n, name, &end))
+                        return readSlowly(start, row);
+                    converted = true;
+                } else {
+                    end = findFieldEnd(b, from, n, ';');
+                }
+                if (end < n && b[end] == ';')
+                    return readSlowly(start, row); // a third cell, or empty ones
+                second = QByteArrayView(b + from, trimmedEnd(b, from, end) - from);
+                if (converted)
+                    trimName(name, end - from - second.size());
+            }
+            m_at = end < n ? end + 1 : end; // past its CR or LF
+            const int filled = !second.isEmpty() ? 2 : !first.isEmpty() ? 1 : 0;
+            if (filled == 0)
+                continue;
+            row.set(filled, first, second);
+            if (converted && filled == 2)
+                row.converted = &name;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    static qsizetype skipBlanks(const char *b, qsizetype at, qsizetype n)
+    {
+        while (at < n && isBlank(b[at]))
+            ++at;
+        return at;
+    }
+    static qsizetype trimmedEnd(const char *b, qsizetype start, qsizetype end)
+    {
+        while (end > start && isBlank(b[end - 1]))
+            --end;
+        return end;
+    }
+
+    // The row at `start` as CsvRows reads it.
+    bool readSlowly(qsizetype start, RowCells &row)
+    {
+        m_rows.seek(start);
+        int count = 0;
+        const bool found = m_rows.next(&count, m_cells);
+        m_at = m_rows.position();
+        if (found)
+            row.read(count, m_cells, m_bytes, m_scratch);
+        return found;
+    }
+
+    // The plain cell from `at` to the first ";", CR, LF or the end of the file, read as UTF-8
+    // into `name` and `*end` set where it stops; false, for CsvRows to read, when it is no UTF-8
+    // or has more characters than a name holds (or a character of four bytes, never storable).
+    bool scanName(const char *b, qsizetype at, qsizetype n, StoredName &name, qsizetype *end) const
+    {
+        const char *const stored866 = m_stored866;
+        const Utf8Pairs &pairs = m_pairs;
+        const auto *bytes = reinterpret_cast<const quint8 *>(b);
+        unsigned bad = 0;
+        qsizetype chars = 0;
+        qsizetype i = at;
+        for (; i < n; ++chars) {
+            const quint16 pair = pairs.at(bytes[i], i + 1 < n ? bytes[i + 1] : 0);
+            char stored = char(pair);
+            qsizetype length = pair & Utf8Pairs::kTwoBytes ? 2 : 1;
+            if (pair == 0) {
+                if (bytes[i] == ';' || bytes[i] == '\r' || bytes[i] == '\n')
+                    break;
+                unsigned code = 0;
+                length = utf8Character(bytes + i, n - i, &code);
+                if (length == 0 || length == 4)
+                    return false;
+                stored = stored866[code];
+            }
+            if (chars == kFioWidth)
+                return false;
+            bad |= unsigned(stored == '\0');
+            name.bytes[chars] = stored;
+            i += length;
+        }
+        *end = i;
+        name.size = chars;
+        name.result = bad ? CsvText::Name::Refused : CsvText::Name::Stored;
+        return true;
+    }
+
+    // Drops the blanks that ended the cell (one character each) from its name.
+    static void trimName(StoredName &name, qsizetype blanks)
+    {
+        name.size -= blanks;
+        if (name.result == CsvText::Name::Refused && blanks > 0 &&
+            !std::memchr(name.bytes, '\0', size_t(name.size)))
+            name.result = CsvText::Name::Stored; // only a tab among them could not be stored
+        while (name.size > 0 && name.bytes[name.size - 1] == ' ')
+            --name.size;
+    }
+
+    QByteArrayView m_bytes;
+    qsizetype m_at = 0;
+    const char *m_stored866 = dbf::Cp866::instance().storedByteTable();
+    const Utf8Pairs &m_pairs = Utf8Pairs::instance();
+    CsvRows m_rows;
+    std::array<Cell, CsvRows::kKept> m_cells;
+    std::array<QByteArray, 2> m_scratch;
 };
 
 // What the rows of one delimiter look like, gathered as they go by.
@@ -435,6 +674,8 @@ public:
     }
 
     void reserve(qsizetype rows, qsizetype nameBytes) { m_out.reserve(rows, nameBytes); }
+    // Where the next name is made: a reader may convert it there already.
+    char *nameRoom() { return m_out.nameRoom(); }
 
     void add(const RowCells &row)
     {
@@ -452,8 +693,18 @@ public:
             name = row.text[size_t(1 - m_number)];
             place = row.number[size_t(m_number)];
         }
-        char stored[kFioWidth];
-        switch (m_text.to866(name, stored)) {
+        char *const room = m_out.nameRoom();
+        qsizetype size = 0;
+        CsvText::Name result;
+        if (row.converted && m_number == 0 && m_text.isUtf8()) {
+            size = row.converted->size;
+            result = row.converted->result;
+            if (row.converted->bytes != room)
+                std::memcpy(room, row.converted->bytes, size_t(size));
+        } else {
+            result = m_text.to866(name, room, &size);
+        }
+        switch (result) {
         case CsvText::Name::Stored:
             break;
         case CsvText::Name::Refused:
@@ -464,7 +715,7 @@ public:
             m_notText = true;
             break;
         }
-        m_out.append(QByteArrayView(stored, kFioWidth), place);
+        m_out.appendInPlace(size, place);
     }
 
     // False when a name turned out to be no UTF-8 text.
@@ -523,31 +774,15 @@ Shape shapeOf(QByteArrayView bytes, char delimiter)
 
 void Participants::reserve(qsizetype count, qsizetype nameBytes)
 {
-    m_names.reserve(size_t(nameBytes));
+    m_names.reserve(nameBytes + kFioWidth);
     m_ends.reserve(size_t(count));
     m_places.reserve(size_t(count));
-}
-
-void Participants::append(QByteArrayView storedName, std::optional<int> place)
-{
-    qsizetype size = std::min<qsizetype>(storedName.size(), kFioWidth);
-    while (size > 0 && storedName[size - 1] == ' ')
-        --size;
-    m_names.insert(m_names.end(), storedName.data(), storedName.data() + size);
-    m_ends.push_back(quint32(m_names.size()));
-    m_places.push_back(place ? qint32(*place) : kNoPlace);
 }
 
 QString Participants::name(qsizetype i) const
 {
     const QByteArrayView stored = storedName(i);
     return dbf::Cp866::instance().decodeField(stored.data(), int(stored.size()));
-}
-
-std::optional<int> Participants::place(qsizetype i) const
-{
-    const qint32 p = m_places[size_t(i)];
-    return p == kNoPlace ? std::nullopt : std::optional<int>(p);
 }
 
 // ---- tables --------------------------------------------------------------------------------
@@ -624,20 +859,26 @@ Participants ListFile::parseCsv(QByteArrayView input, int largestNumber)
     const CsvText guessedText(true);
     Shape semicolon;
     std::optional<ListBuilder> guess;
-    qsizetype lines = 1;
-    for (const char c : bytes)
-        lines += c == '\n';
-    eachRow(bytes, ';', [&](const RowCells &row) {
+    SemicolonRows rows(bytes);
+    RowCells row;
+    StoredName name;
+    char firstName[kFioWidth];
+    for (;;) {
+        name.bytes = guess ? guess->nameRoom() : firstName;
+        if (!rows.next(row, name, guess || semicolon.rows == 0))
+            break;
         if (semicolon.rows == 0) {
             guess.emplace(guessedText, 0, !row.numberOrBlank[0]);
-            guess->reserve(lines, bytes.size());
+            // Room for the rows of a usual list (one of short names grows it); what is not
+            // used is never touched.
+            guess->reserve(bytes.size() / 16 + 1, bytes.size());
         }
         semicolon.add(row);
         if (guess && (semicolon.wider || !semicolon.numbersBelow[0]))
             guess.reset();
         if (guess)
             guess->add(row);
-    });
+    }
     const int semicolonNumber = semicolon.numberColumn();
     if (semicolonNumber == 0 && guess && guess->wasText())
         return guess->take();

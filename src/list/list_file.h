@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -36,7 +38,28 @@ public:
     void reserve(qsizetype count, qsizetype nameBytes);
     // A name of at most kFioWidth bytes of code page 866 that a table can store (the readers
     // check this before they append); blanks at its end are dropped.
-    void append(QByteArrayView storedName, std::optional<int> place);
+    void append(QByteArrayView storedName, std::optional<int> place)
+    {
+        qsizetype size = std::min<qsizetype>(storedName.size(), kFioWidth);
+        while (size > 0 && storedName[size - 1] == ' ')
+            --size;
+        std::memcpy(nameRoom(), storedName.data(), size_t(size));
+        appendInPlace(size, place);
+    }
+    // The same for a reader that writes the name in place: nameRoom() is where the next name
+    // goes, with room for kFioWidth bytes, and appendInPlace keeps the first `size` of them.
+    char *nameRoom()
+    {
+        const qsizetype used = namesSize();
+        if (m_names.size() < used + kFioWidth)
+            m_names.resize(used + kFioWidth);
+        return m_names.data() + used;
+    }
+    void appendInPlace(qsizetype size, std::optional<int> place)
+    {
+        m_ends.push_back(quint32(namesSize() + size));
+        m_places.push_back(place ? qint32(*place) : kNoPlace);
+    }
 
     // The name as the table stores it, in code page 866, without its padding.
     QByteArrayView storedName(qsizetype i) const
@@ -45,13 +68,25 @@ public:
         return QByteArrayView(m_names.data() + start, m_ends[size_t(i)] - start);
     }
     QString name(qsizetype i) const;
-    std::optional<int> place(qsizetype i) const;
+    std::optional<int> place(qsizetype i) const
+    {
+        const qint32 p = m_places[size_t(i)];
+        return p == kNoPlace ? std::nullopt : std::optional<int>(p);
+    }
     Participant at(qsizetype i) const { return {name(i), place(i)}; }
 
-    bool operator==(const Participants &) const = default;
+    bool operator==(const Participants &other) const
+    {
+        return m_ends == other.m_ends && m_places == other.m_places &&
+               QByteArrayView(m_names).first(namesSize()) ==
+                   QByteArrayView(other.m_names).first(other.namesSize());
+    }
 
 private:
-    std::vector<char> m_names;    // one after another
+    qsizetype namesSize() const { return m_ends.empty() ? 0 : qsizetype(m_ends.back()); }
+
+    static constexpr qint32 kNoPlace = INT_MIN;
+    QByteArray m_names;           // one after another, then the room for the next
     std::vector<quint32> m_ends;  // where each name ends among them
     std::vector<qint32> m_places; // kNoPlace for none
 };

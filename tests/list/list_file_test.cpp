@@ -655,7 +655,28 @@ INSTANTIATE_TEST_SUITE_P(
                 {"Иванов|1", "Ёлкин №2|2"}},
         CsvCase{"CharactersOfThreeBytesInUtf8",
                 QStringLiteral("1;Ёлкин №5 ─ √\n").toUtf8(),
-                {"Ёлкин №5 ─ √|1"}}),
+                {"Ёлкин №5 ─ √|1"}},
+        CsvCase{
+            "BlanksAndTabsAroundCellsAndLineEndsOfEveryKind",
+            QStringLiteral("\t1 \t;\t Иванов Иван \t\r\n \t \r2;Петров\r\r\n3;Сидоров").toUtf8(),
+            {"Иванов Иван|1", "Петров|2", "Сидоров|3"}},
+        CsvCase{
+            "AQuotedNameAmongPlainOnes",
+            QStringLiteral("1;Иванов\n2;\"Ёлкин; Фёдор\"\n3;Петров\n4;\"\"\n5;Сидоров\n").toUtf8(),
+            {"Иванов|1", "Ёлкин; Фёдор|2", "Петров|3", "|4", "Сидоров|5"}},
+        CsvCase{"EmptyCellsAfterSomeRows",
+                QStringLiteral("1;Иванов;;\n2;Петров\n3;Сидоров;\n").toUtf8(),
+                {"Иванов|1", "Петров|2", "Сидоров|3"}},
+        CsvCase{
+            "NamesOfTheLongestLengthWithBlanksAfterThem",
+            ("1;" + QString(35, QChar(0x0416)) + "   \n2;" + QString(34, 'x') + " \t\t\n").toUtf8(),
+            {QString(35, QChar(0x0416)) + "|1", QString(34, 'x') + "|2"}},
+        CsvCase{"NumbersWithSignsAndLeadingZeros",
+                "+5;a\n-3;b\n007;c\n2147483647;d\n",
+                {"a|5", "b|-3", "c|7", "d|2147483647"}},
+        CsvCase{"NumbersAndNamesIn1251WithoutAHeader",
+                cp1251(QStringLiteral("1;Иванов\n2;Ёлкин\n")),
+                {"Иванов|1", "Ёлкин|2"}}),
     [](const auto &p) { return std::string(p.param.name); });
 
 TEST(CsvReadingErrors, ShapesThatAreNotAListFail)
@@ -667,6 +688,12 @@ TEST(CsvReadingErrors, ShapesThatAreNotAListFail)
         "1;\"Иванов\n",                                      // a quote left open
         "1;Иванов\n2;\"Петров\nСидоров\"\n",                 // a line break inside a name
         QByteArray("1;Иван") + QByteArray(1, '\0') + "ов\n", // a null character
+        "1;Иван\tов\n",                                      // a tab inside a name
+        "1;" + QString(36, QChar(0x0416)).toUtf8() + "\n",   // a name too long
+        "1;Иванов\n2;Пётр 😀\n",                              // a character of four bytes
+        "1;Иванов\n99999999999;Петров\n",                    // a number past any place
+        "1;Иванов\n-2147483649;Петров\n",
+        "1;Иванов\n-21474836480;Петров\n",
     };
     for (const QByteArray &bytes : bad)
         EXPECT_THROW(ListFile::parseCsv(bytes), Error) << bytes.toStdString();
