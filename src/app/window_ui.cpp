@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScreen>
@@ -47,10 +48,24 @@ void keepOnOneLine(QMessageBox &box, const QString &text, const QWidget *parent)
 
 } // namespace
 
+void keepCaptionReadable(QMessageBox &box)
+{
+    // A box as small as a one-digit message would leave the window manager room for nothing of
+    // its caption but an ellipsis; room for the caption and the title bar's buttons.
+    auto *layout = qobject_cast<QGridLayout *>(box.layout());
+    if (!layout)
+        return;
+    const int width = QFontMetrics(QApplication::font()).horizontalAdvance(box.windowTitle()) +
+                      8 * QFontMetrics(QApplication::font()).height();
+    layout->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                    layout->rowCount(), 0, 1, layout->columnCount());
+}
+
 void WidgetUi::showMessage(const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, kTitle, withLineBreaks(text), QMessageBox::Ok, m_parent);
     keepOnOneLine(box, text, m_parent);
+    keepCaptionReadable(box);
     box.exec();
 }
 
@@ -60,6 +75,7 @@ bool WidgetUi::askQuestion(const QString &text)
                     QMessageBox::Yes | QMessageBox::No, m_parent);
     // Nothing is replaced or dropped by a key pressed in passing.
     box.setDefaultButton(QMessageBox::No);
+    keepCaptionReadable(box);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -89,6 +105,7 @@ void WidgetUi::showError(const QString &message)
 {
     QMessageBox box(QMessageBox::Critical, kTitle, errorBoxText(message), QMessageBox::Ok,
                     m_parent);
+    keepCaptionReadable(box);
     box.exec();
 }
 
