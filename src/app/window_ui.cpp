@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTreeView>
 
 namespace lotdraw::app {
 
@@ -96,6 +99,18 @@ std::optional<store::Ui::FileAnswer> WidgetUi::askFile(const FileRequest &reques
         dialog.setDefaultSuffix(m.hasMatch() ? m.captured(1) : request.defaultSuffix);
     });
     dialog.selectFile(request.fileName);
+    // Wide enough, and the size, type and date columns as wide as what they show, so that none is
+    // cut to an ellipsis; the folder is read after the dialog opens.
+    const QFontMetrics metrics(dialog.font());
+    dialog.resize(dialog.sizeHint().expandedTo(
+        QSize(metrics.averageCharWidth() * 120, metrics.height() * 30)));
+    auto *view = dialog.findChild<QTreeView *>();
+    if (auto *model = dialog.findChild<QFileSystemModel *>(); view && model) {
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, view, [view] {
+            for (int column = 1; column < view->header()->count(); ++column)
+                view->resizeColumnToContents(column);
+        });
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return FileAnswer{dialog.selectedFiles().front(), dialog.selectedNameFilter()};
