@@ -285,9 +285,22 @@ void TMainForm::layOut()
     const int panelTop = std::max(bandBottom, central->height() - px(387));
     Panel1->setGeometry(0, panelTop, central->width(), std::max(0, central->height() - panelTop));
     const QRect inside = Panel1->contentsRect();
-    RxDBGrid2->setGeometry(inside.left(), inside.top(), px(343), inside.height());
-    RxDBGrid1->setGeometry(inside.right() + 1 - px(319), inside.top(), px(319), inside.height());
-    SpeedButton1->setGeometry(px(352), px(136), px(41), px(22));
+    // Each grid keeps its width and its edge while the panel has room for both and the move
+    // button between them; in a narrower window they share what there is, so that neither covers
+    // the other or the button.
+    int listWidth = px(343);
+    int sheetWidth = px(319);
+    const int gap = px(398 - 343); // the strip of the move button
+    if (listWidth + gap + sheetWidth > inside.width()) {
+        const int room = std::max(0, inside.width() - gap);
+        listWidth = room * 343 / (343 + 319);
+        sheetWidth = room - listWidth;
+    }
+    RxDBGrid2->setGeometry(inside.left(), inside.top(), listWidth, inside.height());
+    RxDBGrid1->setGeometry(inside.right() + 1 - sheetWidth, inside.top(), sheetWidth,
+                           inside.height());
+    const int buttonLeft = std::min(px(352), inside.left() + listWidth + (gap - px(41)) / 2);
+    SpeedButton1->setGeometry(buttonLeft, px(136), px(41), px(22));
 }
 
 void TMainForm::resizeEvent(QResizeEvent *event)

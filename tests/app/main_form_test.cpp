@@ -647,6 +647,9 @@ TEST_F(WindowTest, ASmallWindowShrinksTheGridsAboveTheStatusLine)
         EXPECT_LE(bottomIn(g), bottomIn(form->Panel1));
     EXPECT_TRUE(form->RxDBGrid2->verticalScrollBar()->isVisible());
     EXPECT_LE(bottomIn(form->RxDBGrid2->verticalScrollBar()), statusTop);
+    // Narrower than both grids, they share the width: neither covers the other or the button.
+    EXPECT_LT(form->RxDBGrid2->geometry().right(), form->SpeedButton1->geometry().left());
+    EXPECT_LT(form->SpeedButton1->geometry().right(), form->RxDBGrid1->geometry().left());
     // With room again, the panel has its height back, right above the status line.
     form->resize(900, 800);
     QApplication::processEvents();
