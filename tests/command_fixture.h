@@ -29,10 +29,10 @@ namespace commandtest {
 inline void wireEvents(lotdraw::store::Store &store)
 {
     using lotdraw::dbf::DbfTable;
-    store.AT2.onNewRecord = [&store](DbfTable &) { lotdraw::list::AT2NewRecord(store); };
-    store.AT2.afterDelete = [&store](DbfTable &) { lotdraw::list::AT2AfterDelete(store); };
-    store.AT1.onNewRecord = [&store](DbfTable &) { lotdraw::draw::AT1NewRecord(store); };
-    store.AT1.beforeDelete = [&store](DbfTable &) { lotdraw::draw::AT1BeforeDelete(store); };
+    store.AT2.onNewRecord = [&store](DbfTable &) { lotdraw::list::numberNewRow(store); };
+    store.AT2.afterDelete = [&store](DbfTable &) { lotdraw::list::renumberAfterDelete(store); };
+    store.AT1.onNewRecord = [&store](DbfTable &) { lotdraw::draw::refuseNewPlace(store); };
+    store.AT1.beforeDelete = [&store](DbfTable &) { lotdraw::draw::refusePlaceDeletion(store); };
 }
 
 // A list file of these names with these numbers ("" for a blank number).

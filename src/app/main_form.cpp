@@ -411,57 +411,57 @@ void TMainForm::FormClose()
 
 void TMainForm::AT1NewRecord()
 {
-    draw::AT1NewRecord(m_store);
+    draw::refuseNewPlace(m_store);
 }
 
 void TMainForm::AT1BeforeDelete()
 {
-    draw::AT1BeforeDelete(m_store);
+    draw::refusePlaceDeletion(m_store);
 }
 
 void TMainForm::ToolButton4Click()
 {
-    runGuarded([&] { draw::ToolButton4Click(m_store, m_ui); });
+    runGuarded([&] { draw::drawLots(m_store, m_ui); });
 }
 
 void TMainForm::ToolButton5Click()
 {
-    runGuarded([&] { draw::ToolButton5Click(m_store, m_ui); });
+    runGuarded([&] { draw::showStartPlace(m_store, m_ui); });
 }
 
 void TMainForm::ToolButton6Click()
 {
-    runGuarded([&] { draw::ToolButton6Click(m_store, m_ui); });
+    runGuarded([&] { draw::buildSheet(m_store, m_ui, 16); });
 }
 
 void TMainForm::ToolButton7Click()
 {
-    runGuarded([&] { draw::ToolButton7Click(m_store, m_ui); });
+    runGuarded([&] { draw::buildSheet(m_store, m_ui, 32); });
 }
 
 void TMainForm::AT2AfterDelete()
 {
-    list::AT2AfterDelete(m_store);
+    list::renumberAfterDelete(m_store);
 }
 
 void TMainForm::ToolButton9Click()
 {
-    runGuarded([&] { list::ToolButton9Click(m_store); });
+    runGuarded([&] { list::clearList(m_store); });
 }
 
 void TMainForm::AT2NewRecord()
 {
-    list::AT2NewRecord(m_store);
+    list::numberNewRow(m_store);
 }
 
 void TMainForm::ToolButton10Click()
 {
-    runGuarded([&] { print::ToolButton10Click(m_store, m_ui, frReport1); });
+    runGuarded([&] { print::printSheet(m_store, m_ui, frReport1); });
 }
 
 void TMainForm::frReport1GetValue(const QString &name, QVariant &value)
 {
-    print::frReport1GetValue(m_store, name, value);
+    print::reportValue(m_store, name, value);
 }
 
 void TMainForm::ToolButton11Click()
@@ -471,27 +471,27 @@ void TMainForm::ToolButton11Click()
 
 void TMainForm::ToolButton12Click()
 {
-    runGuarded([&] { draw::ToolButton12Click(m_store, m_ui); });
+    runGuarded([&] { draw::buildSheet(m_store, m_ui, 8); });
 }
 
 void TMainForm::SpeedButton1Click()
 {
-    runGuarded([&] { draw::SpeedButton1Click(m_store); });
+    runGuarded([&] { draw::moveParticipant(m_store); });
 }
 
 void TMainForm::ToolButton13Click()
 {
-    runGuarded([&] { draw::ToolButton13Click(m_store, m_ui); });
+    runGuarded([&] { draw::buildSheet(m_store, m_ui, 4); });
 }
 
 void TMainForm::ToolButton15Click()
 {
-    runGuarded([&] { list::ToolButton15Click(m_store, m_ui); });
+    runGuarded([&] { list::saveList(m_store, m_ui); });
 }
 
 void TMainForm::ToolButton16Click()
 {
-    runGuarded([&] { list::ToolButton16Click(m_store, m_ui); });
+    runGuarded([&] { list::loadList(m_store, m_ui); });
 }
 
 } // namespace lotdraw::app

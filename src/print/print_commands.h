@@ -25,7 +25,7 @@ QString templateFor(int recordCount);
 // these cases. A template that exists but cannot be read throws lotdraw::Error
 // "Cannot open file <name>" before anything is prepared, and the store stays open without a cycle.
 // Errors of the store cycle are thrown.
-void ToolButton10Click(store::Store &store, store::Ui &ui, report::Report &report);
+void printSheet(store::Store &store, store::Ui &ui, report::Report &report);
 
 // The report's values, for Report::setValueHandler.
 //
@@ -41,6 +41,6 @@ void ToolButton10Click(store::Store &store, store::Ui &ui, report::Report &repor
 // paragraph (Shift+Enter) end a line; the editor's wrapping of long lines does not.
 //
 // Names are compared exactly, letter case included; any other name leaves `value` untouched.
-void frReport1GetValue(store::Store &store, const QString &name, QVariant &value);
+void reportValue(store::Store &store, const QString &name, QVariant &value);
 
 } // namespace lotdraw::print
