@@ -6,6 +6,7 @@
 #include "dbf/dbf_io.h"
 #include "draw/draw_commands.h"
 #include "draw/random.h"
+#include "list/list_commands.h"
 #include "ratio_reporter.h"
 #include "sample_list.h"
 #include "store/store.h"
@@ -46,8 +47,8 @@ struct World {
                              {{"FIO", 'C', 35, 0, 0}, {"PLACE", 'N', 4, 0, 0}});
         writeSampleList(dir.filePath("name.dbf"), participants);
         store.setExecutableDirForTesting(dir.path());
-        store.AT1.onNewRecord = [this](dbf::DbfTable &) { draw::refuseNewPlace(store); };
-        store.AT1.beforeDelete = [this](dbf::DbfTable &) { draw::refusePlaceDeletion(store); };
+        draw::installSheetGuards(store);
+        list::installListEvents(store);
         store::OpenStore(store, ui);
     }
 };

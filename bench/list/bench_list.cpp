@@ -1,7 +1,7 @@
 // The list commands on a list of 100,000 participants, each against the durable floor of the
 // same file (read it, write it to a new file, fsync, rename) measured in the same process and
-// run: deleting one participant (renumberAfterDelete packs and renumbers), saving and loading,
-// as a table and as CSV. Prints the ratios and each command's peak memory at the end.
+// run: deleting one participant (renumberAfterDelete packs and renumbers), saving and
+// loading, as a table and as CSV. Prints the ratios and each command's peak memory at the end.
 //
 // The list's PLACE is four digits wide, so numbering stops at 9999: the list is made with the
 // numbers 1..9999 and blanks after them, and each deletion renumbers as far as the field allows
@@ -202,9 +202,7 @@ int main(int argc, char **argv)
     dbf::createTableFile(world->path("sort.dbf"),
                          {{"FIO", 'C', 35, 0, 0}, {"PLACE", 'N', 4, 0, 0}});
     world->store.setExecutableDirForTesting(world->dir.path());
-    world->store.AT2.afterDelete = [](dbf::DbfTable &) {
-        list::renumberAfterDelete(g_world->store);
-    };
+    list::installListEvents(world->store);
     store::OpenStore(world->store, world->ui);
     if (!world->store.AT2.active())
         return 1;

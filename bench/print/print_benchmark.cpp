@@ -146,9 +146,7 @@ struct Setup {
         if (store.PlaceCount != places)
             std::abort();
         report.setUi(&reportUi);
-        report.setValueHandler([this](const QString &name, QVariant &value) {
-            lotdraw::print::reportValue(store, name, value);
-        });
+        lotdraw::print::installReportValues(store, report);
     }
     ~Setup()
     {

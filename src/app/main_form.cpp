@@ -252,13 +252,10 @@ void TMainForm::buildWindow()
     setTabOrder(RxDBGrid1, RxDBGrid2);
     setTabOrder(RxDBGrid2, RichEdit1);
 
-    // The tables' events and the report's values.
-    m_store.AT1.onNewRecord = [this](dbf::DbfTable &) { AT1NewRecord(); };
-    m_store.AT1.beforeDelete = [this](dbf::DbfTable &) { AT1BeforeDelete(); };
-    m_store.AT2.onNewRecord = [this](dbf::DbfTable &) { AT2NewRecord(); };
-    m_store.AT2.afterDelete = [this](dbf::DbfTable &) { AT2AfterDelete(); };
-    frReport1.setValueHandler(
-        [this](const QString &name, QVariant &value) { frReport1GetValue(name, value); });
+    // The tables' events and the report's values, installed by their commands' libraries.
+    list::installListEvents(m_store);
+    draw::installSheetGuards(m_store);
+    print::installReportValues(m_store, frReport1);
 
     // The size at start, centred on the desktop: a client area of 721 by 498.
     resize(px(721), px(498));
@@ -409,16 +406,6 @@ void TMainForm::FormClose()
     store::closeStoreForExit(m_store, m_ui);
 }
 
-void TMainForm::AT1NewRecord()
-{
-    draw::refuseNewPlace(m_store);
-}
-
-void TMainForm::AT1BeforeDelete()
-{
-    draw::refusePlaceDeletion(m_store);
-}
-
 void TMainForm::ToolButton4Click()
 {
     runGuarded([&] { draw::drawLots(m_store, m_ui); });
@@ -439,29 +426,14 @@ void TMainForm::ToolButton7Click()
     runGuarded([&] { draw::buildSheet(m_store, m_ui, 32); });
 }
 
-void TMainForm::AT2AfterDelete()
-{
-    list::renumberAfterDelete(m_store);
-}
-
 void TMainForm::ToolButton9Click()
 {
     runGuarded([&] { list::clearList(m_store); });
 }
 
-void TMainForm::AT2NewRecord()
-{
-    list::numberNewRow(m_store);
-}
-
 void TMainForm::ToolButton10Click()
 {
     runGuarded([&] { print::printSheet(m_store, m_ui, frReport1); });
-}
-
-void TMainForm::frReport1GetValue(const QString &name, QVariant &value)
-{
-    print::reportValue(m_store, name, value);
 }
 
 void TMainForm::ToolButton11Click()

@@ -48,6 +48,12 @@ void buildSheet(store::Store &store, store::Ui &ui, int places)
     store::CycleStore(store, ui);
 }
 
+void installSheetGuards(store::Store &store)
+{
+    store.AT1.onNewRecord = [&store](dbf::DbfTable &) { refuseNewPlace(store); };
+    store.AT1.beforeDelete = [&store](dbf::DbfTable &) { refusePlaceDeletion(store); };
+}
+
 void refuseNewPlace(const store::Store &store)
 {
     if (!store.SheetBuilding)

@@ -13,6 +13,12 @@ namespace lotdraw::draw {
 // as they stand into PlaceCount, and is thrown. The size buttons build 4, 8, 16 and 32 places.
 void buildSheet(store::Store &store, store::Ui &ui, int places);
 
+// Installs the sheet's guards on the store's AT1, as the window has them: refuseNewPlace on a new
+// record (the window's AT1NewRecord) and refusePlaceDeletion before a deletion
+// (AT1BeforeDelete). The window, the tests and the benchmarks all guard the sheet through this one
+// function.
+void installSheetGuards(store::Store &store);
+
 // The sheet's guards: throw lotdraw::Abort unless a build is running, so that no place is added or
 // removed by any other road.
 void refuseNewPlace(const store::Store &store);

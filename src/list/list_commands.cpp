@@ -118,6 +118,12 @@ int placeLimit(const dbf::DbfTable &list)
     return std::min(limit - 1, 32767);
 }
 
+void installListEvents(store::Store &store)
+{
+    store.AT2.onNewRecord = [&store](dbf::DbfTable &) { numberNewRow(store); };
+    store.AT2.afterDelete = [&store](dbf::DbfTable &) { renumberAfterDelete(store); };
+}
+
 void numberNewRow(store::Store &store)
 {
     // Told before the operator types a name that could never be written.

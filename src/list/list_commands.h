@@ -14,6 +14,11 @@ inline const QString kCsvFilter = QStringLiteral("CSV (*.csv)");
 // The largest number the list's PLACE field holds: 9999 for the usual four digits.
 int placeLimit(const dbf::DbfTable &list);
 
+// Installs the list's events on the store's AT2, as the window has them: numberNewRow on a new
+// record (the window's AT2NewRecord) and renumberAfterDelete after a deletion (AT2AfterDelete).
+// The window, the tests and the benchmarks all wire the list through this one function.
+void installListEvents(store::Store &store);
+
 // The list's new-record event: numbers the row being begun with the list's record count plus
 // one. A row whose number the field cannot hold is not begun: lotdraw::Error names the limit.
 void numberNewRow(store::Store &store);

@@ -56,6 +56,12 @@ QString headerText(const QTextDocument &header)
 
 } // namespace
 
+void installReportValues(store::Store &store, report::Report &report)
+{
+    report.setValueHandler(
+        [&store](const QString &name, QVariant &value) { reportValue(store, name, value); });
+}
+
 void reportValue(store::Store &store, const QString &name, QVariant &value)
 {
     if (name.startsWith(QLatin1Char('F'))) {

@@ -27,7 +27,12 @@ QString templateFor(int recordCount);
 // Errors of the store cycle are thrown.
 void printSheet(store::Store &store, store::Ui &ui, report::Report &report);
 
-// The report's values, for Report::setValueHandler.
+// Installs reportValue as the report's value handler, as the window has it (the window's
+// frReport1GetValue). The window, the tests and the benchmarks all wire the report's values
+// through this one function.
+void installReportValues(store::Store &store, report::Report &report);
+
+// The report's values.
 //
 // "F" followed by a label of the next one or two characters (further characters are ignored):
 // the label read as a number x with the syntax of the default locale (QLocale()); when the sheet

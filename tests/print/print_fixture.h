@@ -2,7 +2,8 @@
 
 // The store and the report as the window holds them, for the print tests: a program folder with
 // both tables, a current directory of its own for the header text and the templates, the report's
-// values wired to reportValue, and scripted windows for the store and for the report.
+// values installed as the window installs them, and scripted windows for the store and for the
+// report.
 
 #include "dbf/table_snapshot.h"
 #include "dbf_builder.h"
@@ -82,9 +83,7 @@ public:
         writeSheet(namedPlaces(8));
         testsupport::writeAll(listPath(), dbftest::listFile({}));
         report.setUi(&reportUi);
-        report.setValueHandler([this](const QString &name, QVariant &value) {
-            lotdraw::print::reportValue(store, name, value);
-        });
+        lotdraw::print::installReportValues(store, report);
         reportUi.onPreview = [this](lotdraw::preview::ReportPreview &) {
             shown.push_back({preparedText(report), store.PlaceCount, store.AT1.recNo(),
                              QFileInfo::exists(headerPath())});
