@@ -101,9 +101,6 @@ protected:
 
 private:
     int px(int designPixels) const;
-    QToolButton *addToolButton(const QString &name, const QString &icon, const QString &hint,
-                               void (TMainForm::*handler)());
-    QAction *addSeparator(const QString &name);
     void buildWindow();
     void layOut();
     void setCurrentHint(const QString &hint);
