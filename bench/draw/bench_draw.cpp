@@ -6,6 +6,7 @@
 #include "dbf/dbf_io.h"
 #include "draw/draw_commands.h"
 #include "draw/random.h"
+#include "list/list_commands.h"
 #include "ratio_reporter.h"
 #include "sample_list.h"
 #include "store/store.h"
@@ -46,8 +47,8 @@ struct World {
                              {{"FIO", 'C', 35, 0, 0}, {"PLACE", 'N', 4, 0, 0}});
         writeSampleList(dir.filePath("name.dbf"), participants);
         store.setExecutableDirForTesting(dir.path());
-        store.AT1.onNewRecord = [this](dbf::DbfTable &) { draw::AT1NewRecord(store); };
-        store.AT1.beforeDelete = [this](dbf::DbfTable &) { draw::AT1BeforeDelete(store); };
+        draw::installSheetGuards(store);
+        list::installListEvents(store);
         store::OpenStore(store, ui);
     }
 };
@@ -58,10 +59,10 @@ void drawInto32(benchmark::State &state, int participants)
     draw::SeedRandomForTesting(1);
     for (auto _ : state) {
         state.PauseTiming();
-        draw::BuildSheet(w.store, w.ui, 32);
+        draw::buildSheet(w.store, w.ui, 32);
         w.ui.messages = 0;
         state.ResumeTiming();
-        draw::ToolButton4Click(w.store, w.ui);
+        draw::drawLots(w.store, w.ui);
     }
     const bool stopped = w.ui.messages == 1;
     if (stopped != (participants > 32))

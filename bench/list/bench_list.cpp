@@ -1,7 +1,7 @@
 // The list commands on a list of 100,000 participants, each against the durable floor of the
 // same file (read it, write it to a new file, fsync, rename) measured in the same process and
-// run: deleting one participant (the pack and renumbering of AT2AfterDelete), saving and loading,
-// as a table and as CSV. Prints the ratios and each command's peak memory at the end.
+// run: deleting one participant (renumberAfterDelete packs and renumbers), saving and
+// loading, as a table and as CSV. Prints the ratios and each command's peak memory at the end.
 //
 // The list's PLACE is four digits wide, so numbering stops at 9999: the list is made with the
 // numbers 1..9999 and blanks after them, and each deletion renumbers as far as the field allows
@@ -87,7 +87,7 @@ void deleteOne()
     dbf::DbfTable &list = g_world->store.AT2;
     list.go(list.recordCount() / 2);
     try {
-        list.deleteRecord(); // AT2AfterDelete packs and renumbers
+        list.deleteRecord(); // renumberAfterDelete packs and renumbers
     } catch (const Error &) {
         // Said once: numbers past 9999 do not fit the field; see the top of this file.
     }
@@ -104,14 +104,14 @@ void save(const QString &name)
 {
     World &w = *g_world;
     w.ui.answer = w.path(name);
-    list::ToolButton15Click(w.store, w.ui);
+    list::saveList(w.store, w.ui);
 }
 
 void load(const QString &name)
 {
     World &w = *g_world;
     w.ui.answer = w.path(name);
-    list::ToolButton16Click(w.store, w.ui);
+    list::loadList(w.store, w.ui);
 }
 
 void measure(benchmark::State &state, void (*command)(const QString &), const QString &name)
@@ -202,7 +202,7 @@ int main(int argc, char **argv)
     dbf::createTableFile(world->path("sort.dbf"),
                          {{"FIO", 'C', 35, 0, 0}, {"PLACE", 'N', 4, 0, 0}});
     world->store.setExecutableDirForTesting(world->dir.path());
-    world->store.AT2.afterDelete = [](dbf::DbfTable &) { list::AT2AfterDelete(g_world->store); };
+    list::installListEvents(world->store);
     store::OpenStore(world->store, world->ui);
     if (!world->store.AT2.active())
         return 1;
