@@ -156,6 +156,7 @@ TEST(TeamDrawTest, TeamsAreInPlayOnlyWhenTwoListedParticipantsShareOne)
 // which only very large sheets need, is held to the same here.
 TEST(TeamDrawTest, EveryTeamIsSpreadAsEvenlyAsTheSheetAllows)
 {
+    const QString free32(32, '.');
     const struct {
         const char *what;
         QString sheet;
@@ -172,26 +173,11 @@ TEST(TeamDrawTest, EveryTeamIsSpreadAsEvenlyAsTheSheetAllows)
         {"four teams of 4 in 16", "................", "ABCDABCDABCDABCD", {0, 0, 0, 0}},
         {"a team of 8 and others in 16", "................", "AAAAAAAA.B.B.C.C", {0, 0, 0, 0}},
         {"teams of 3 in 16", "................", "AAABBBCCCDDD..EE", {0, 0, 0, 0}},
-        {"sixteen teams of 2 in 32",
-         QString(32, '.'),
-         "ABCDEFGHIJKLMNOPABCDEFGHIJKLMNOP",
-         {0, 0, 0, 0, 0}},
-        {"ten teams of 3 in 32",
-         QString(32, '.'),
-         "ABCDEFGHIJ..ABCDEFGHIJABCDEFGHIJ",
-         {0, 0, 0, 0, 0}},
-        {"eight teams of 4 in 32",
-         QString(32, '.'),
-         "AAAABBBBCCCCDDDDEEEEFFFFGGGGHHHH",
-         {0, 0, 0, 0, 0}},
-        {"four teams of 8 in 32",
-         QString(32, '.'),
-         "ABCDABCDABCDABCDABCDABCDABCDABCD",
-         {0, 0, 0, 0, 0}},
-        {"a team of 20 in 32",
-         QString(32, '.'),
-         "AAAAAAAAAAAAAAAAAAAA....BB..CC..",
-         {0, 0, 0, 0, 0}},
+        {"16 teams of 2 in 32", free32, "ABCDEFGHIJKLMNOPABCDEFGHIJKLMNOP", {0, 0, 0, 0, 0}},
+        {"10 teams of 3 in 32", free32, "ABCDEFGHIJ..ABCDEFGHIJABCDEFGHIJ", {0, 0, 0, 0, 0}},
+        {"8 teams of 4 in 32", free32, "AAAABBBBCCCCDDDDEEEEFFFFGGGGHHHH", {0, 0, 0, 0, 0}},
+        {"4 teams of 8 in 32", free32, "ABCDABCDABCDABCDABCDABCDABCDABCD", {0, 0, 0, 0, 0}},
+        {"a team of 20 in 32", free32, "AAAAAAAAAAAAAAAAAAAA....BB..CC..", {0, 0, 0, 0, 0}},
         {"a hand-typed member joins its team", "..A.....", "AA.BB.", {0, 0, 0}},
         {"hand-typed teammates share a pair", "AA......", "A.BB..", {1, 0, 0}},
         {"hand-typed names without team crowd one half", "##......", "AABBCC", {0, 1, 0}},
