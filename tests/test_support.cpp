@@ -44,6 +44,16 @@ WriteBudget::~WriteBudget()
     lotdraw::files::faults::failWritesAfter(-1);
 }
 
+NoNewFiles::NoNewFiles()
+{
+    lotdraw::files::faults::refuseNewFiles(true);
+}
+
+NoNewFiles::~NoNewFiles()
+{
+    lotdraw::files::faults::refuseNewFiles(false);
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile f(path);

@@ -38,6 +38,15 @@ public:
     WriteBudget(const WriteBudget &) = delete;
     WriteBudget &operator=(const WriteBudget &) = delete;
 };
+// While one lives, no new file can be made beside a file the program writes, as in a folder
+// without write access, for every user (root included).
+class NoNewFiles {
+public:
+    NoNewFiles();
+    ~NoNewFiles();
+    NoNewFiles(const NoNewFiles &) = delete;
+    NoNewFiles &operator=(const NoNewFiles &) = delete;
+};
 
 // True when a program of that name is on PATH.
 bool haveProgram(const QString &name);

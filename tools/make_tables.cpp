@@ -2,6 +2,7 @@
 // gives <folder>/sort.dbf (the draw sheet) and <folder>/name.dbf (the participant list).
 #include "common/error.h"
 #include "dbf/dbf_io.h"
+#include "dbf/participant_record.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,13 +17,10 @@ int main(int argc, char **argv)
         return 2;
     }
     const QDir folder(args[1]);
-    const std::vector<lotdraw::dbf::FieldDescriptor> fields = {
-        {QStringLiteral("FIO"), 'C', 35, 0, 0},
-        {QStringLiteral("PLACE"), 'N', 4, 0, 0},
-    };
     try {
         for (const char *name : {"sort.dbf", "name.dbf"})
-            lotdraw::dbf::createTableFile(folder.filePath(QLatin1String(name)), fields);
+            lotdraw::dbf::createTableFile(folder.filePath(QLatin1String(name)),
+                                          lotdraw::dbf::participant::fileFields());
     } catch (const lotdraw::Error &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

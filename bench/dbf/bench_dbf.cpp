@@ -7,6 +7,7 @@
 #include "common/error.h"
 #include "dbf/dbf_io.h"
 #include "dbf/dbf_table.h"
+#include "dbf/participant_record.h"
 #include "dbf/table_snapshot.h"
 #include "durable_floor.h"
 #include "sample_list.h"
@@ -27,8 +28,7 @@ QString g_source;
 
 void bind(DbfTable &t)
 {
-    t.addField({"FIO", FieldKind::String, 35, false});
-    t.addField({"PLACE", FieldKind::SmallInt, 0, true});
+    participant::bindFields(t);
 }
 
 // A fresh copy of the source table, so that every run starts from the same file.
@@ -105,8 +105,8 @@ void BM_AppendOne(benchmark::State &state)
     auto t = openTable(freshCopy(dir));
     for (auto _ : state) {
         t->append();
-        t->setFieldText("FIO", QStringLiteral("Новый Участник"));
-        t->setFieldInt("PLACE", 9999);
+        t->setFieldText(participant::kFio, QStringLiteral("Новый Участник"));
+        t->setFieldInt(participant::kPlace, 9999);
         t->post();
     }
 }
@@ -117,7 +117,7 @@ void BM_DeletePackRenumber(benchmark::State &state)
     auto t = openTable(freshCopy(dir));
     t->afterDelete = [](DbfTable &table) {
         try {
-            table.packAndRenumber("PLACE");
+            table.packAndRenumber(participant::kPlace);
         } catch (const lotdraw::Error &) {
             // A 4-wide number field holds 9999 at most; the rest keep their numbers.
         }
@@ -143,8 +143,8 @@ void BM_ReadAll(benchmark::State &state)
     const QString path = freshCopy(dir);
     for (auto _ : state) {
         const TableSnapshot s = TableSnapshot::read(path);
-        const int fio = s.fieldIndex("FIO");
-        const int place = s.fieldIndex("PLACE");
+        const int fio = s.fieldIndex(participant::kFio);
+        const int place = s.fieldIndex(participant::kPlace);
         qsizetype chars = 0;
         for (int r = 0; r < s.rowCount(); ++r) {
             chars += s.text(r, fio).size();

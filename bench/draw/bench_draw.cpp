@@ -50,8 +50,7 @@ struct World {
     explicit World(int participants)
     {
         QDir::setCurrent(dir.path()); // the header text is written here
-        dbf::createTableFile(dir.filePath("sort.dbf"),
-                             {{"FIO", 'C', 35, 0, 0}, {"PLACE", 'N', 4, 0, 0}});
+        dbf::createTableFile(dir.filePath("sort.dbf"), dbf::participant::fileFields());
         writeSampleList(dir.filePath("name.dbf"), participants);
         store.setExecutableDirForTesting(dir.path());
         draw::installSheetGuards(store);

@@ -199,8 +199,7 @@ int main(int argc, char **argv)
     g_world = world.get();
     QDir::setCurrent(world->dir.path()); // the header text is written here
     writeSampleList(world->path("name.dbf"), kParticipants);
-    dbf::createTableFile(world->path("sort.dbf"),
-                         {{"FIO", 'C', 35, 0, 0}, {"PLACE", 'N', 4, 0, 0}});
+    dbf::createTableFile(world->path("sort.dbf"), dbf::participant::fileFields());
     world->store.setExecutableDirForTesting(world->dir.path());
     list::installListEvents(world->store);
     store::OpenStore(world->store, world->ui);

@@ -136,8 +136,9 @@ struct Setup {
         lotdraw::store::OpenStore(store, ui);
         for (int k = 1; k <= places; ++k) {
             store.AT1.append();
-            store.AT1.setFieldText(lotdraw::store::kFio, QString::fromUtf8(names[(k - 1) % 8]));
-            store.AT1.setFieldInt(lotdraw::store::kPlace, k);
+            store.AT1.setFieldText(lotdraw::dbf::participant::kFio,
+                                   QString::fromUtf8(names[(k - 1) % 8]));
+            store.AT1.setFieldInt(lotdraw::dbf::participant::kPlace, k);
             store.AT1.post();
         }
         header.setPlainText(

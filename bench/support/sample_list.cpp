@@ -2,6 +2,7 @@
 
 #include "dbf/dbf_io.h"
 #include "dbf/dbf_table.h"
+#include "dbf/participant_record.h"
 
 using namespace lotdraw::dbf;
 
@@ -15,11 +16,9 @@ void writeSampleList(const QString &path, int count)
         values.push_back({names[i % 4] + QLatin1Char(' ') + QString::number(i), std::nullopt});
         values.push_back({QString(), i < 9999 ? std::optional<int>(i + 1) : std::nullopt});
     }
-    createTableFile(
-        path, {{QStringLiteral("FIO"), 'C', 35, 0, 0}, {QStringLiteral("PLACE"), 'N', 4, 0, 0}});
+    createTableFile(path, participant::fileFields());
     DbfTable t;
-    t.addField({QStringLiteral("FIO"), FieldKind::String, 35, false});
-    t.addField({QStringLiteral("PLACE"), FieldKind::SmallInt, 0, true});
+    participant::bindFields(t);
     t.setTableName(path);
     t.setExclusive(true);
     t.open();

@@ -3,10 +3,14 @@
 #include "common/error.h"
 #include "common/file.h"
 #include "dbf/dbf_table.h"
+#include "dbf/participant_record.h"
 #include "dbf/table_snapshot.h"
 
 #include <cstddef>
 #include <cstdint>
+
+using lotdraw::dbf::participant::kFio;
+using lotdraw::dbf::participant::kPlace;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -14,13 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     lotdraw::files::MemoryDisk disk;
     disk.put(path, QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
     lotdraw::dbf::DbfTable t;
-    t.addField({QStringLiteral("FIO"), lotdraw::dbf::FieldKind::String, 35, false});
-    t.addField({QStringLiteral("PLACE"), lotdraw::dbf::FieldKind::SmallInt, 0, true});
+    lotdraw::dbf::participant::bindFields(t);
     t.setTableName(path);
     t.setExclusive(true);
-    t.afterDelete = [](lotdraw::dbf::DbfTable &table) {
-        table.packAndRenumber(QStringLiteral("PLACE"));
-    };
+    t.afterDelete = [](lotdraw::dbf::DbfTable &table) { table.packAndRenumber(kPlace); };
     try {
         t.open();
         for (int r = 0; r < t.rowCount(); ++r) {
@@ -29,18 +30,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         t.goTop();
         while (!t.eof()) {
-            (void)t.fieldInt(QStringLiteral("PLACE"));
+            (void)t.fieldInt(kPlace);
             t.skip(1);
         }
         if (t.recordCount() > 0) {
             t.edit();
-            t.setFieldText(QStringLiteral("FIO"), QStringLiteral("x"));
+            t.setFieldText(kFio, QStringLiteral("x"));
             t.post();
             t.go(t.recordCount());
             t.deleteRecord();
         }
         t.append();
-        t.setFieldText(QStringLiteral("FIO"), QStringLiteral("y"));
+        t.setFieldText(kFio, QStringLiteral("y"));
         t.post();
         // Loaded back into itself, as loading a list of the list's own kind copies records.
         const auto snapshot = lotdraw::dbf::TableSnapshot::read(path);

@@ -230,17 +230,19 @@ void TMainForm::buildWindow()
     Panel1->setLineWidth(2);
 
     const QColor navy(0, 0, 128);
-    RxDBGrid2 = new grid::DataGrid(
-        m_store.AT2,
-        {{store::kPlace, QStringLiteral("№"), false, false, QColor(Qt::black), 0},
-         {store::kFio, QStringLiteral("ФИО"), false, true, navy, 202}},
-        Panel1);
+    using dbf::participant::kFio;
+    using dbf::participant::kPlace;
+    RxDBGrid2 =
+        new grid::DataGrid(m_store.AT2,
+                           {{kPlace, QStringLiteral("№"), false, false, QColor(Qt::black), 0},
+                            {kFio, QStringLiteral("ФИО"), false, true, navy, 202}},
+                           Panel1);
     RxDBGrid2->setObjectName(QStringLiteral("RxDBGrid2"));
     setHint(RxDBGrid2, QStringLiteral("Список для жеребьевки"));
 
     RxDBGrid1 = new grid::DataGrid(m_store.AT1,
-                                   {{store::kPlace, QStringLiteral("Место"), true, true, navy, 0},
-                                    {store::kFio, QStringLiteral("ФИО"), false, true, QColor(), 0}},
+                                   {{kPlace, QStringLiteral("Место"), true, true, navy, 0},
+                                    {kFio, QStringLiteral("ФИО"), false, true, QColor(), 0}},
                                    Panel1);
     RxDBGrid1->setObjectName(QStringLiteral("RxDBGrid1"));
     setHint(RxDBGrid1, QStringLiteral("Пуля"));

@@ -62,6 +62,7 @@ QString lockedReason()
 
 qint64 g_readBudget = -1;
 qint64 g_writeBudget = -1;
+bool g_refuseNewFiles = false;
 
 // How many of `size` bytes the budget lets through.
 qint64 spend(qint64 &budget, qint64 size)
@@ -79,6 +80,24 @@ qint64 budgetedRead(const QFile &file, qint64 offset, char *data, qint64 size, Q
 {
     const qint64 allowed = spend(g_readBudget, size);
     return os::readAt(file, offset, data, allowed, reason);
+}
+
+// Reads `size` bytes from the start of a disk file; false with the reason when the file ends
+// first or the read fails.
+bool budgetedReadAll(const QFile &file, char *data, qint64 size, QString *reason)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 n = budgetedRead(file, done, data + done, size - done, reason);
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            *reason = shortReadReason();
+            return false;
+        }
+        done += n;
+    }
+    return true;
 }
 
 bool budgetedWrite(QFile &file, qint64 offset, QByteArrayView bytes, QString *reason)
@@ -151,7 +170,10 @@ bool writePieces(QFile &file, const Pieces &pieces, qint64 *written, QString *re
 }
 
 // The fallback of a folder that takes no new file: the old file overwritten from its start
-// with content that is wholly ready, then cut to its new length.
+// with content that is wholly ready, then cut to its new length and flushed. Its old content is
+// read first; when any step fails, the producer included, that content is put back and the file
+// cut to its old length before the error goes on. The repair is not counted against the write
+// budget of tests, as a full disk takes it: it needs no room that the file did not have.
 void writeInPlace(const QString &path, const QString &target, const Pieces &pieces,
                   const Texts &texts)
 {
@@ -159,11 +181,27 @@ void writeInPlace(const QString &path, const QString &target, const Pieces &piec
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         fail(texts.cannotCreate, path, file.errorString());
     QString reason;
+    QByteArray old(file.size(), Qt::Uninitialized);
+    if (!budgetedReadAll(file, old.data(), old.size(), &reason))
+        fail(texts.cannotWrite, path, reason);
+    auto putBack = [&] {
+        QString ignored;
+        if (os::writeAt(file, 0, old.constData(), old.size(), &ignored) && file.resize(old.size()))
+            os::syncFile(file, &ignored);
+    };
     qint64 size = 0;
-    if (!writePieces(file, pieces, &size, &reason) || !file.resize(size) ||
-        !os::syncFile(file, &reason)) {
+    bool ok = false;
+    try {
+        ok = writePieces(file, pieces, &size, &reason);
+    } catch (...) {
+        putBack();
+        throw;
+    }
+    ok = ok && file.resize(size) && os::syncFile(file, &reason);
+    if (!ok) {
         if (reason.isEmpty())
             reason = file.errorString();
+        putBack();
         fail(texts.cannotWrite, path, reason);
     }
 }
@@ -190,20 +228,11 @@ QByteArray readFile(const QString &path, const Texts &texts)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         fail(texts.cannotOpen, path, file.errorString());
-    const qint64 size = file.size();
-    QByteArray out(size, Qt::Uninitialized);
+    QByteArray out(file.size(), Qt::Uninitialized);
     QString reason;
-    qint64 done = 0;
-    while (done < size) {
-        const qint64 n = budgetedRead(file, done, out.data() + done, size - done, &reason);
-        if (n < 0)
-            fail(texts.cannotRead, path, reason);
-        if (n == 0)
-            break;
-        done += n;
-    }
-    if (done < size)
-        fail(texts.cannotRead, path, shortReadReason());
+    if (!budgetedReadAll(file, out.data(), out.size(), &reason))
+        fail(texts.cannotRead, path, reason);
+    qint64 done = out.size();
     // A file of the system that tells no size (or one that grew) is read on to its end.
     for (;;) {
         char chunk[16 * 1024];
@@ -292,12 +321,14 @@ std::unique_ptr<File> File::replace(const QString &path, const Pieces &pieces, L
         fail(texts.cannotCreate, path, QStringLiteral("файл только для чтения"));
     const QString tempPath = temporaryBeside(target);
     auto file = std::make_unique<QFile>(tempPath);
-    if (!file->open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+    if (g_refuseNewFiles ||
+        !file->open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         if (how == Replace::BesideOrInPlace && info.isFile() && info.isWritable()) {
             writeInPlace(path, target, pieces, texts);
             return nullptr;
         }
-        fail(texts.cannotCreate, path, file->errorString());
+        fail(texts.cannotCreate, path,
+             g_refuseNewFiles ? os::accessDeniedText() : file->errorString());
     }
     TemporaryFile temp(tempPath);
     if (info.exists())
@@ -474,6 +505,11 @@ void faults::failReadsAfter(qint64 bytes)
 void faults::failWritesAfter(qint64 bytes)
 {
     g_writeBudget = bytes;
+}
+
+void faults::refuseNewFiles(bool refuse)
+{
+    g_refuseNewFiles = refuse;
 }
 
 MemoryDisk::MemoryDisk()

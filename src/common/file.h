@@ -34,8 +34,11 @@ using Pieces = std::function<QByteArrayView()>;
 enum class Lock { None, Shared, Exclusive };
 
 enum class Replace {
-    Beside,          // only ever through a new file beside the target, renamed over it
-    BesideOrInPlace, // in place when the folder takes no new file but the file itself is writable
+    Beside, // only ever through a new file beside the target, renamed over it
+    // In place when the folder takes no new file but the file itself is writable: the old content
+    // is read first, and a write that fails at any point puts it back (as far as the disk lets
+    // it), cut to its old length. Only a crash half way leaves the file torn.
+    BesideOrInPlace,
 };
 
 // Reads a whole file. A read that ends before the file's size is an error.
@@ -113,6 +116,8 @@ namespace faults {
 void failReadsAfter(qint64 bytes);
 // Once `bytes` more bytes have been written, writes fail as on a full disk.
 void failWritesAfter(qint64 bytes);
+// While on, no new file can be made beside a target, as in a folder without write access.
+void refuseNewFiles(bool refuse);
 } // namespace faults
 
 // For fuzzers and tests: while one exists, every file the boundary is given lives in memory under

@@ -54,5 +54,7 @@ FileIdentity identityOf(const QString &path);
 
 // The system's text for "no space left on device", as a full disk reports it.
 QString diskFullText();
+// The system's text for "permission denied", as a folder without write access reports it.
+QString accessDeniedText();
 
 } // namespace lotdraw::os

@@ -161,4 +161,9 @@ QString diskFullText()
     return errnoText(ENOSPC);
 }
 
+QString accessDeniedText()
+{
+    return errnoText(EACCES);
+}
+
 } // namespace lotdraw::os

@@ -49,6 +49,21 @@ quint32 u32(const QByteArray &b, int at)
     return qFromLittleEndian<quint32>(b.constData() + at);
 }
 
+// Why a character cannot be stored, as the operator reads it.
+[[noreturn]] void refuseCharacter(QChar bad)
+{
+    const QString code =
+        QStringLiteral("U+%1").arg(bad.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    if (bad.unicode() < 0x20 || bad.unicode() == 0x7F)
+        throw Error(QStringLiteral("Управляющий символ %1 нельзя сохранить в таблице").arg(code));
+    if (bad.isSurrogate())
+        throw Error(QStringLiteral("Символ за пределами кодовой страницы 866 нельзя сохранить в "
+                                   "таблице"));
+    throw Error(QStringLiteral("Символ «%1» (%2) нельзя сохранить в таблице: его нет в кодовой "
+                               "странице 866")
+                    .arg(bad, code));
+}
+
 } // namespace
 
 QString kindName(FieldKind kind)
@@ -323,6 +338,24 @@ QString ByteDecoder::decodeField(const char *bytes, int size) const
     while (size > 0 && (bytes[size - 1] == ' ' || bytes[size - 1] == '\0'))
         --size;
     return decode(bytes, size);
+}
+
+std::optional<qsizetype> firstUnstorable(const QString &text)
+{
+    return Cp866::instance().firstUnstorable(text);
+}
+
+void checkStorable(const QString &text)
+{
+    if (const auto at = firstUnstorable(text))
+        refuseCharacter(text[*at]);
+}
+
+void checkStoredBytes(QByteArrayView bytes)
+{
+    const Cp866 &cp = Cp866::instance();
+    if (const auto at = cp.firstUnstorableByte(bytes))
+        refuseCharacter(QChar(cp.charOf(quint8(bytes[*at]))));
 }
 
 TableHeader makeHeader(const std::vector<FieldDescriptor> &fields)

@@ -99,6 +99,8 @@ public:
         return m_decoder.decodeField(bytes, size);
     }
     bool holds(char16_t c) const { return m_held[c] != 0; }
+    // The character a byte stands for; U+FFFD for a byte that stands for none.
+    char16_t charOf(quint8 byte) const { return m_decoder.at(byte); }
     // A character a table can store: the code page holds it and it is no control character.
     bool isStorable(char16_t c) const { return m_stored[c] != 0; }
     // The byte that stands for a storable character; 0 (no storable character's byte) for any
@@ -132,6 +134,15 @@ private:
     std::vector<char> m_stored;
     bool m_storableByte[256] = {};
 };
+
+// The code page's rules for text that the operator types or a file brings: checkStorable throws
+// lotdraw::Error naming the first character of `text` that no table can store (one code page 866
+// does not hold, or a control character, U+0000 included); firstUnstorable says where it stands,
+// nothing when every character can be stored. checkStoredBytes does the same for text already in
+// code page 866.
+void checkStorable(const QString &text);
+std::optional<qsizetype> firstUnstorable(const QString &text);
+void checkStoredBytes(QByteArrayView bytes);
 
 // A new header for a table of the given fields, version 0x03, code page 866.
 TableHeader makeHeader(const std::vector<FieldDescriptor> &fields);

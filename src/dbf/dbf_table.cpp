@@ -41,7 +41,8 @@ void storeValue(char *at, const FieldDescriptor &d, FieldKind kind, const FieldV
 }
 
 // A numeric field as the tables read it: blanks are no value; anything that is not a whole
-// number running to the end of the field reads 0.
+// number running to the end of the field reads 0. (TableSnapshot::number is laxer on purpose: it
+// reads numeric fields of other programs' files, of any width and with decimals.)
 std::optional<int> parseNumber(const char *bytes, int width)
 {
     int i = 0;
@@ -158,20 +159,6 @@ files::Pieces tablePieces(const QByteArray &head, const std::function<QByteArray
     };
 }
 
-QString unstorableMessage(QChar bad)
-{
-    const QString code =
-        QStringLiteral("U+%1").arg(bad.unicode(), 4, 16, QLatin1Char('0')).toUpper();
-    if (bad.unicode() < 0x20 || bad.unicode() == 0x7F)
-        return QStringLiteral("Управляющий символ %1 нельзя сохранить в таблице").arg(code);
-    if (bad.isSurrogate())
-        return QStringLiteral("Символ за пределами кодовой страницы 866 нельзя сохранить в "
-                              "таблице");
-    return QStringLiteral("Символ «%1» (%2) нельзя сохранить в таблице: его нет в кодовой "
-                          "странице 866")
-        .arg(bad, code);
-}
-
 } // namespace
 
 // The live records of the file, read a piece at a time, with the marked ones left out and each
@@ -231,9 +218,8 @@ void RecordMaker::refuseStoredText(const Slot &slot, QByteArrayView bytes)
 {
     if (bytes.size() > slot.width)
         outOfBounds();
-    const Cp866 &cp = Cp866::instance();
-    const qsizetype bad = cp.firstUnstorableByte(bytes).value_or(0);
-    throw Error(unstorableMessage(QChar(cp.decodeField(bytes.data() + bad, 1).front())));
+    checkStoredBytes(bytes);
+    throw Error(QStringLiteral("Текст нельзя сохранить в таблице")); // not reached: a byte was bad
 }
 
 void RecordMaker::refuseNumber()
@@ -246,7 +232,7 @@ void RecordMaker::setText(int field, const QString &text)
     const Slot &slot = m_slots[size_t(field)];
     if (text.size() > slot.width)
         outOfBounds();
-    DbfTable::checkStorable(text);
+    checkStorable(text);
     char *at = m_record + slot.offset;
     Cp866::instance().encodeInto(text, at);
     std::fill(at + text.size(), at + slot.width, ' ');
@@ -1134,17 +1120,6 @@ void DbfTable::setFieldText(const QString &name, const QString &text)
 void DbfTable::setFieldInt(const QString &name, int value)
 {
     setFieldText(boundIndexOrThrow(name), QString::number(value));
-}
-
-std::optional<qsizetype> DbfTable::firstUnstorable(const QString &text)
-{
-    return Cp866::instance().firstUnstorable(text);
-}
-
-void DbfTable::checkStorable(const QString &text)
-{
-    if (const auto at = firstUnstorable(text))
-        throw Error(unstorableMessage(text[*at]));
 }
 
 // ---- rows ---------------------------------------------------------------------------------

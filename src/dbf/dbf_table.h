@@ -229,13 +229,6 @@ public:
     std::function<void(DbfTable &)> beforeDelete;
     std::function<void(DbfTable &)> afterDelete;
 
-    // Checks that a text can be stored in a String field: every character exists in code page
-    // 866 and none is a control character (U+0000 included). Throws lotdraw::Error naming the
-    // first that does not.
-    static void checkStorable(const QString &text);
-    // Where the first character of `text` that cannot be stored stands; nothing when all can.
-    static std::optional<qsizetype> firstUnstorable(const QString &text);
-
 signals:
     void rowsReset();          // opened, closed, packed, emptied, replaced
     void rowInserted(int row); // a new row was begun at `row`

@@ -38,7 +38,8 @@ public:
     // True when the field holds only blanks.
     bool isBlank(int row, int field) const;
     // A numeric field as a whole number: nothing for blanks or anything that is not a number;
-    // decimals are cut off.
+    // decimals are cut off. Laxer than a table's reading of its bound PLACE, since it reads fields
+    // of other programs' files, of any width and with decimals.
     std::optional<int> number(int row, int field) const;
 
 private:

@@ -8,8 +8,8 @@
 namespace lotdraw::draw {
 
 using dbf::TableState;
-using store::kFio;
-using store::kPlace;
+using dbf::participant::kFio;
+using dbf::participant::kPlace;
 
 // ---- the sheet ----------------------------------------------------------------------------
 

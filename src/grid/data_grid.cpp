@@ -27,7 +27,7 @@ namespace {
 QString unstorableReason(const QString &text)
 {
     try {
-        dbf::DbfTable::checkStorable(text);
+        dbf::checkStorable(text);
     } catch (const Error &e) {
         return e.message();
     }

@@ -11,8 +11,8 @@
 namespace lotdraw::list {
 
 using dbf::TableState;
-using store::kFio;
-using store::kPlace;
+using dbf::participant::kFio;
+using dbf::participant::kPlace;
 
 namespace {
 
@@ -50,7 +50,7 @@ Participants listedParticipants(const dbf::DbfTable &list)
     const int place = list.fieldIndex(kPlace);
     const dbf::Cp866 &cp = dbf::Cp866::instance();
     Participants out;
-    out.reserve(list.recordCount(), qsizetype(list.recordCount()) * kNameWidth);
+    out.reserve(list.recordCount(), qsizetype(list.recordCount()) * kFioWidth);
     for (int r = 0; r < list.rowCount(); ++r) {
         if (list.isInsertRow(r))
             continue;

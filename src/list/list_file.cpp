@@ -25,11 +25,10 @@ constexpr qint32 kNoPlace = INT_MIN;
 // Why a name cannot be listed, as the operator reads it; nothing when it can.
 std::optional<QString> nameProblem(const QString &name)
 {
-    if (name.size() > kNameWidth)
-        return QStringLiteral("имя «%1» длиннее %2 символов")
-            .arg(name, QString::number(kNameWidth));
+    if (name.size() > kFioWidth)
+        return QStringLiteral("имя «%1» длиннее %2 символов").arg(name, QString::number(kFioWidth));
     try {
-        dbf::DbfTable::checkStorable(name);
+        dbf::checkStorable(name);
     } catch (const Error &e) {
         return e.message();
     }
@@ -56,7 +55,7 @@ struct ByteMap {
     // False when a byte's character cannot be stored or the name is too long.
     bool convert(QByteArrayView in, char *out) const
     {
-        if (in.size() > kNameWidth)
+        if (in.size() > kFioWidth)
             return false;
         for (const char b : in) {
             const char c = to866[quint8(b)];
@@ -288,12 +287,12 @@ public:
 
     enum class Name { Stored, Refused, NotText };
 
-    // The name in code page 866 into `out` (kNameWidth bytes, padded). Refused when it is too
+    // The name in code page 866 into `out` (kFioWidth bytes, padded). Refused when it is too
     // long or holds a character that cannot be stored; NotText when it is no valid UTF-8 (only
     // for a text read as UTF-8 before the whole file has been checked).
     Name to866(QByteArrayView name, char *out) const
     {
-        std::fill(out, out + kNameWidth, ' ');
+        std::fill(out, out + kFioWidth, ' ');
         if (!m_utf8)
             return m_1251.convert(name, out) ? Name::Stored : Name::Refused;
         const char *const stored866 = dbf::Cp866::instance().storedByteTable();
@@ -302,7 +301,7 @@ public:
         unsigned bad = 0;
         int chars = 0;
         for (qsizetype i = 0; i < size; ++chars) {
-            if (chars == kNameWidth)
+            if (chars == kFioWidth)
                 return name.sliced(i).isValidUtf8() ? Name::Refused : Name::NotText;
             // One byte or two, told apart without a branch: names mix Cyrillic letters with
             // blanks and digits too freely for a branch to be guessed.
@@ -453,7 +452,7 @@ public:
             name = row.text[size_t(1 - m_number)];
             place = row.number[size_t(m_number)];
         }
-        char stored[kNameWidth];
+        char stored[kFioWidth];
         switch (m_text.to866(name, stored)) {
         case CsvText::Name::Stored:
             break;
@@ -465,7 +464,7 @@ public:
             m_notText = true;
             break;
         }
-        m_out.append(QByteArrayView(stored, kNameWidth), place);
+        m_out.append(QByteArrayView(stored, kFioWidth), place);
     }
 
     // False when a name turned out to be no UTF-8 text.
@@ -531,7 +530,7 @@ void Participants::reserve(qsizetype count, qsizetype nameBytes)
 
 void Participants::append(QByteArrayView storedName, std::optional<int> place)
 {
-    qsizetype size = std::min<qsizetype>(storedName.size(), kNameWidth);
+    qsizetype size = std::min<qsizetype>(storedName.size(), kFioWidth);
     while (size > 0 && storedName[size - 1] == ' ')
         --size;
     m_names.insert(m_names.end(), storedName.data(), storedName.data() + size);
@@ -560,12 +559,13 @@ Participants ListFile::readTable(const QString &path)
 
 Participants ListFile::readTable(const dbf::TableSnapshot &table, const QString &path)
 {
-    const int fio = table.fieldIndex(QStringLiteral("FIO"));
+    using dbf::participant::kFio;
+    const int fio = table.fieldIndex(kFio);
     if (fio < 0)
-        throw Error(QStringLiteral("В файле %1 нет поля FIO").arg(path));
+        throw Error(QStringLiteral("В файле %1 нет поля %2").arg(path, kFio));
     if (table.header().fields[size_t(fio)].type != 'C')
-        throw Error(QStringLiteral("Поле FIO в файле %1 не символьное").arg(path));
-    const int place = table.fieldIndex(QStringLiteral("PLACE"));
+        throw Error(QStringLiteral("Поле %1 в файле %2 не символьное").arg(kFio, path));
+    const int place = table.fieldIndex(dbf::participant::kPlace);
     const int fioOffset = table.header().fields[size_t(fio)].offset;
     const int fioWidth = table.header().fields[size_t(fio)].width;
     const dbf::Cp866 &cp = dbf::Cp866::instance();
@@ -575,8 +575,8 @@ Participants ListFile::readTable(const dbf::TableSnapshot &table, const QString 
     // Names of a table in code page 866 are checked and copied as they stand; others go through
     // a table of bytes. Nothing is decoded but to say why a name cannot be taken.
     Participants out;
-    out.reserve(table.rowCount(), qsizetype(table.rowCount()) * kNameWidth);
-    char converted[kNameWidth];
+    out.reserve(table.rowCount(), qsizetype(table.rowCount()) * kFioWidth);
+    char converted[kFioWidth];
     for (int r = 0; r < table.rowCount(); ++r) {
         const char *field = table.record(r) + fioOffset;
         qsizetype size = fioWidth;
@@ -584,7 +584,7 @@ Participants ListFile::readTable(const dbf::TableSnapshot &table, const QString 
             --size;
         const QByteArrayView stored(field, size);
         const bool fits =
-            cp866 ? size <= kNameWidth && cp.storableBytes(stored) : map.convert(stored, converted);
+            cp866 ? size <= kFioWidth && cp.storableBytes(stored) : map.convert(stored, converted);
         if (!fits)
             refuseName(r, table.text(r, fio));
         std::optional<int> number = 0;
@@ -688,7 +688,7 @@ QByteArray ListFile::csvBytes(const Participants &participants)
     }();
     const QByteArray head = "\xEF\xBB\xBF" + QStringLiteral("№;ФИО\r\n").toUtf8();
     // Room for the longest rows: a number, a name of three-byte characters, quotes doubled.
-    QByteArray out(head.size() + participants.size() * (12 + 2 * 3 * kNameWidth + 4),
+    QByteArray out(head.size() + participants.size() * (12 + 2 * 3 * kFioWidth + 4),
                    Qt::Uninitialized);
     char *at = std::copy(head.begin(), head.end(), out.data());
     for (qsizetype i = 0; i < participants.size(); ++i) {

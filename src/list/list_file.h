@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dbf/participant_record.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -13,8 +15,7 @@ class TableSnapshot;
 
 namespace lotdraw::list {
 
-// The longest name the list holds.
-constexpr int kNameWidth = 35;
+using dbf::participant::kFioWidth; // the longest name the list holds
 
 // One participant of a list file.
 struct Participant {
@@ -33,7 +34,7 @@ public:
     bool isEmpty() const { return m_places.empty(); }
     // Room for `count` participants whose names take `nameBytes` in all, at most.
     void reserve(qsizetype count, qsizetype nameBytes);
-    // A name of at most kNameWidth bytes of code page 866 that a table can store (the readers
+    // A name of at most kFioWidth bytes of code page 866 that a table can store (the readers
     // check this before they append); blanks at its end are dropped.
     void append(QByteArrayView storedName, std::optional<int> place);
 

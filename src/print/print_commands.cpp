@@ -74,7 +74,7 @@ void reportValue(store::Store &store, const QString &name, QVariant &value)
         // Below 1 there is no such place: it prints as one past the end of the sheet does.
         if (x >= 1 && sheet.recordCount() >= x) {
             sheet.go(int(std::trunc(x)));
-            value = label + QStringLiteral(": ") + sheet.fieldText(store::kFio);
+            value = label + QStringLiteral(": ") + sheet.fieldText(dbf::participant::kFio);
         } else {
             value = QStringLiteral(" ");
         }

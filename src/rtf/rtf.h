@@ -30,8 +30,8 @@ void loadFile(const QString &fileName, QTextDocument &doc);
 
 // Writes `doc` as RTF to a temporary file beside `fileName` and renames it into place; in a folder
 // that takes no new file, over the file itself when it is writable. Throws lotdraw::Error
-// "Cannot create file <name>" or "Failed to Save Stream"; an existing file is then left whole
-// (but for a failure half way through a write in place).
+// "Cannot create file <name>" or "Failed to Save Stream"; an existing file is then left whole,
+// after a write in place that failed half way too (its old content is put back).
 void saveFile(const QString &fileName, const QTextDocument &doc);
 
 // Builds one RTF document out of several pieces of formatted text that share one font table and

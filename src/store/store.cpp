@@ -158,10 +158,8 @@ FileStamp FileStamp::of(const QString &path)
 Store::Store(QTextDocument &headerDocument)
     : header(headerDocument), headerText(rtf::writeRtf(headerDocument))
 {
-    for (dbf::DbfTable *table : {&AT1, &AT2}) {
-        table->addField({kFio, dbf::FieldKind::String, 35, false});
-        table->addField({kPlace, dbf::FieldKind::SmallInt, 0, true});
-    }
+    dbf::participant::bindFields(AT1);
+    dbf::participant::bindFields(AT2);
     AT1.setObjectName(QStringLiteral("AT1"));
     AT2.setObjectName(QStringLiteral("AT2"));
 }
@@ -270,9 +268,10 @@ void closeStoreForExit(Store &store, Ui &ui)
             table->checkBrowseMode();
         } catch (const Error &e) {
             const QString &file = table == &store.AT1 ? kSheetFile : kListFile;
-            const QString question = QStringLiteral("Строку «%1» нельзя записать в файл %2:\n%3"
-                                                    "\n\nЗакрыть окно без этой строки?")
-                                         .arg(table->fieldText(kFio), file, e.message());
+            const QString question =
+                QStringLiteral("Строку «%1» нельзя записать в файл %2:\n%3"
+                               "\n\nЗакрыть окно без этой строки?")
+                    .arg(table->fieldText(dbf::participant::kFio), file, e.message());
             if (!ui.askQuestion(question))
                 abortSilently();
             table->cancel();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dbf/dbf_table.h"
+#include "dbf/participant_record.h"
 #include "store/ui.h"
 
 #include <QByteArray>
@@ -11,9 +12,8 @@ class QTextDocument;
 
 namespace lotdraw::store {
 
-// Names of the fields and files the system works with.
-inline const QString kFio = QStringLiteral("FIO");
-inline const QString kPlace = QStringLiteral("PLACE");
+// Names of the files the system works with; the fields of its tables are the participant record's
+// (dbf/participant_record.h).
 inline const QString kSheetFile = QStringLiteral("sort.dbf");
 inline const QString kListFile = QStringLiteral("name.dbf");
 inline const QString kHeaderFile = QStringLiteral("Header.rtf");
@@ -34,7 +34,8 @@ struct FileStamp {
 constexpr qint64 kMaxHeaderFileBytes = 1024 * 1024;
 constexpr int kMaxHeaderParagraph = 10000;
 
-// Everything the system keeps between commands: the draw sheet AT1, the participant list AT2 and
+// Everything the system keeps between commands: the draw sheet AT1, the participant list AT2 (both
+// tables of the participant record) and
 // the header text (the document of the header editor RichEdit1), with PlaceCount and
 // SheetBuilding.
 class Store {

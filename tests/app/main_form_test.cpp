@@ -3,6 +3,7 @@
 #include "common/file.h"
 #include "dbf/dbf_io.h"
 #include "dbf/dbf_table.h"
+#include "dbf/participant_record.h"
 #include "dbf/table_snapshot.h"
 #include "dbf_builder.h"
 #include "grid/data_grid.h"
@@ -285,8 +286,7 @@ TEST_F(WindowTest, ANameTypedIsKeptThroughACommandAndThroughClosing)
     EXPECT_FALSE(form->isVisible());
     form.reset();
     dbf::DbfTable t;
-    t.addField({"FIO", dbf::FieldKind::String, 35, false});
-    t.addField({"PLACE", dbf::FieldKind::SmallInt, 0, true});
+    dbf::participant::bindFields(t);
     t.setTableName(programDir.filePath("name.dbf"));
     t.open();
     EXPECT_EQ(t.fieldText("FIO"), "Х");

@@ -212,6 +212,59 @@ TEST_F(FileTest, InAReadOnlyFolderAWritableFileIsWrittenInPlaceWhenAsked)
     EXPECT_EQ(entries(folder), QStringList{"file.bin"});
 }
 
+// The same through the fault seams, for every user: a write in place that fails at any point
+// leaves the old content, at its old length.
+TEST_F(FileTest, AWriteInPlaceThatFailsPutsTheOldContentBack)
+{
+    const QByteArray shorter = "the old content, shorter than the new";
+    const QByteArray longer = QByteArray(9000, 'o');
+    const QList<QByteArray> fresh = {QByteArray(3000, 'a'), QByteArray(5000, 'b')};
+    const QString diskFull = "write " + path + ": No space left on device";
+    struct Case {
+        const char *name;
+        qint64 writeBudget; // -1: no limit
+        qint64 readBudget;  // -1: no limit
+        bool producerFails;
+        QString error; // empty: the write goes through
+    };
+    const std::vector<Case> cases = {
+        {"through", -1, -1, false, {}},
+        {"disk full at once", 0, -1, false, diskFull},
+        {"disk full half way", 4000, -1, false, diskFull},
+        {"disk full at the last byte", 7999, -1, false, diskFull},
+        {"the producer gives up", -1, -1, true, "the producer gave up"},
+        {"the old content cannot be read", -1, 10, false,
+         "write " + path + ": файл короче, чем ожидалось"},
+    };
+    for (const QByteArray &old : {shorter, longer}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (old == shorter ? ", shorter" : ", longer"));
+            writeAll(path, old);
+            QString error;
+            {
+                const testsupport::NoNewFiles readOnlyFolder;
+                EXPECT_EQ(errorOf([&] { files::writeFile(path, "new", texts()); }),
+                          "create " + path + ": Permission denied")
+                    << "only when asked";
+                const testsupport::WriteBudget writes(c.writeBudget);
+                const testsupport::ReadBudget reads(c.readBudget);
+                error = errorOf([&] {
+                    files::writeFile(path, piecesThenFailure(fresh, c.producerFails), texts(),
+                                     files::Replace::BesideOrInPlace);
+                });
+            }
+            if (c.error.isEmpty()) {
+                EXPECT_EQ(error, "<no error>");
+                EXPECT_EQ(readAll(path), fresh[0] + fresh[1]);
+            } else {
+                EXPECT_EQ(error, c.error);
+                EXPECT_EQ(readAll(path), old);
+            }
+            EXPECT_EQ(entries(dir.path()), QStringList{"file.bin"}) << "nothing beside it";
+        }
+    }
+}
+
 TEST(MemoryDisk, FilesLiveInMemoryWhileItExists)
 {
     QTemporaryDir dir;

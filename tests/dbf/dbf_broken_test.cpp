@@ -1,5 +1,6 @@
 #include "common/error.h"
 #include "dbf/dbf_table.h"
+#include "dbf/participant_record.h"
 #include "dbf_builder.h"
 #include "test_support.h"
 
@@ -17,8 +18,7 @@ QString tryOpen(const QString &path, const QByteArray &bytes, int *rows = nullpt
 {
     writeAll(path, bytes);
     DbfTable t;
-    t.addField({"FIO", FieldKind::String, 35, false});
-    t.addField({"PLACE", FieldKind::SmallInt, 0, true});
+    participant::bindFields(t);
     t.setTableName(path);
     t.setExclusive(true);
     try {
@@ -170,8 +170,7 @@ TEST(BrokenTables, DbaseFourTablesOpenAndKeepTheirVersion)
         t.records.push_back(dbftest::Table::record("Ёжиков", "", 0) + "         1" + "   1");
         writeAll(path, t.bytes());
         DbfTable table;
-        table.addField({"FIO", FieldKind::String, 35, false});
-        table.addField({"PLACE", FieldKind::SmallInt, 0, true});
+        participant::bindFields(table);
         table.setTableName(path);
         table.setExclusive(true);
         ASSERT_NO_THROW(table.open());

@@ -4,6 +4,7 @@
 #include "common/error.h"
 #include "common/file.h"
 #include "dbf/dbf_table.h"
+#include "dbf/participant_record.h"
 #include "dbf_builder.h"
 #include "test_support.h"
 
@@ -95,8 +96,7 @@ protected:
     std::unique_ptr<DbfTable> openExisting(const QString &file, bool renumber = true)
     {
         auto t = std::make_unique<DbfTable>();
-        t->addField({QStringLiteral("FIO"), FieldKind::String, 35, false});
-        t->addField({QStringLiteral("PLACE"), FieldKind::SmallInt, 0, true});
+        participant::bindFields(*t);
         t->setTableName(file);
         t->setExclusive(true);
         if (renumber)

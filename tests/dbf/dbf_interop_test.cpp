@@ -1,6 +1,7 @@
 // Tables written here are read by other programs, and tables written by them are read here.
 #include "dbf/dbf_io.h"
 #include "dbf/dbf_table.h"
+#include "dbf/participant_record.h"
 #include "test_support.h"
 
 #include <QFile>
@@ -37,8 +38,7 @@ QString run(const QString &program, const QStringList &args)
 
 void bind(DbfTable &t)
 {
-    t.addField({"FIO", FieldKind::String, 35, false});
-    t.addField({"PLACE", FieldKind::SmallInt, 0, true});
+    participant::bindFields(t);
 }
 
 const QStringList kNames = {"Иванов Иван Иванович", "Ёлкина Анна", "  Щукин-Шаров №2", "Дорофеев Ъ",
@@ -48,7 +48,7 @@ const QStringList kNames = {"Иванов Иван Иванович", "Ёлки�
 QString writeOurTable(const QTemporaryDir &dir)
 {
     const QString path = dir.filePath("ours.dbf");
-    createTableFile(path, {{"FIO", 'C', 35, 0, 0}, {"PLACE", 'N', 4, 0, 0}});
+    createTableFile(path, participant::fileFields());
     DbfTable t;
     bind(t);
     t.setTableName(path);

@@ -1,6 +1,7 @@
 #include "common/error.h"
 #include "dbf/dbf_io.h"
 #include "dbf/dbf_table.h"
+#include "dbf/participant_record.h"
 #include "dbf_builder.h"
 #include "test_support.h"
 
@@ -32,8 +33,7 @@ QString errorOf(const std::function<void()> &f)
 
 void bindParticipant(DbfTable &t)
 {
-    t.addField({QStringLiteral("FIO"), FieldKind::String, 35, false});
-    t.addField({QStringLiteral("PLACE"), FieldKind::SmallInt, 0, true});
+    participant::bindFields(t);
 }
 
 class TableTest : public ::testing::Test {
@@ -291,8 +291,8 @@ TEST_F(TableTest, CharactersOutsideCodePage866AreRefusedByName)
     const QString withNull = QStringLiteral("Иван") + QChar(0) + QStringLiteral("ов");
     EXPECT_EQ(errorOf([&] { t->setFieldText("FIO", withNull); }),
               "Управляющий символ U+0000 нельзя сохранить в таблице");
-    EXPECT_EQ(DbfTable::firstUnstorable(withNull), 4);
-    EXPECT_EQ(DbfTable::firstUnstorable("Ёлкин"), std::nullopt);
+    EXPECT_EQ(firstUnstorable(withNull), 4);
+    EXPECT_EQ(firstUnstorable("Ёлкин"), std::nullopt);
     EXPECT_EQ(t->fieldText("FIO"), "A");
     EXPECT_FALSE(t->modified());
     t->setFieldText("FIO", "Ёлкин №5 ё");
@@ -600,7 +600,7 @@ TEST_F(TableTest, CopyWritesStructureAndLiveRecords)
 
 TEST_F(TableTest, CreatedTablesOpen)
 {
-    createTableFile(path, {{"FIO", 'C', 35, 0, 0}, {"PLACE", 'N', 4, 0, 0}});
+    createTableFile(path, participant::fileFields());
     expectFileSound(0);
     auto t = openExisting();
     EXPECT_EQ(t->recordCount(), 0);

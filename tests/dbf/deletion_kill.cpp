@@ -10,6 +10,7 @@
 #include "common/file.h"
 #include "dbf/dbf_io.h"
 #include "dbf/dbf_table.h"
+#include "dbf/participant_record.h"
 #include "dbf/table_snapshot.h"
 
 #include <QCoreApplication>
@@ -32,8 +33,7 @@ using Rows = QStringList; // "name|number" per participant, in order
 std::unique_ptr<dbf::DbfTable> openList(const QString &path)
 {
     auto t = std::make_unique<dbf::DbfTable>();
-    t->addField({QStringLiteral("FIO"), dbf::FieldKind::String, 35, false});
-    t->addField({QStringLiteral("PLACE"), dbf::FieldKind::SmallInt, 0, true});
+    dbf::participant::bindFields(*t);
     t->setTableName(path);
     t->setExclusive(true);
     // As the list's after-delete event does.
@@ -68,8 +68,7 @@ Rows afterDeleting(Rows rows, int recNo)
 
 void makeList(const QString &path, int records)
 {
-    dbf::createTableFile(
-        path, {{QStringLiteral("FIO"), 'C', 35, 0, 0}, {QStringLiteral("PLACE"), 'N', 4, 0, 0}});
+    dbf::createTableFile(path, dbf::participant::fileFields());
     auto t = openList(path);
     std::vector<dbf::FieldValue> values;
     values.reserve(size_t(records) * 2);

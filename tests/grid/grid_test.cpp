@@ -2,6 +2,7 @@
 #include "common/file.h"
 #include "common/guard.h"
 #include "dbf/dbf_table.h"
+#include "dbf/participant_record.h"
 #include "dbf_builder.h"
 #include "grid/data_grid.h"
 #include "grid/db_navigator.h"
@@ -43,8 +44,7 @@ protected:
     {
         const QString path = dir.filePath("name.dbf");
         testsupport::writeAll(path, dbftest::listFile(names));
-        table.addField({"FIO", FieldKind::String, 35, false});
-        table.addField({"PLACE", FieldKind::SmallInt, 0, true});
+        participant::bindFields(table);
         table.setTableName(path);
         table.setExclusive(true);
         table.open();

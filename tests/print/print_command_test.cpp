@@ -160,7 +160,7 @@ TEST_P(NothingShown, AndTheStoreCycleStillRuns)
     open();
     store.AT1.go(5);
     store.AT1.edit();
-    store.AT1.setFieldText(lotdraw::store::kFio, QStringLiteral("Новиков"));
+    store.AT1.setFieldText(lotdraw::dbf::participant::kFio, QStringLiteral("Новиков"));
     header.setPlainText(QStringLiteral("Заголовок"));
     print();
 
@@ -197,7 +197,7 @@ TEST_F(Print, ATemplateTheEngineCannotReadLeavesTheLastOneToBeShown)
     testsupport::writeAll(currentDir.filePath("rep8.frf"), "<lotdraw-template version=\"2\"/>");
     store.AT1.go(8);
     store.AT1.edit();
-    store.AT1.setFieldText(lotdraw::store::kFio, QStringLiteral("Восьмой"));
+    store.AT1.setFieldText(lotdraw::dbf::participant::kFio, QStringLiteral("Восьмой"));
     print();
 
     ASSERT_EQ(reportUi.boxes.size(), 1u);
@@ -227,7 +227,7 @@ TEST_P(UnreadableTemplate, ThrowsAndLeavesTheStoreAsItWas)
     store.PlaceCount = 0;
     store.AT1.go(5);
     store.AT1.edit();
-    store.AT1.setFieldText(lotdraw::store::kFio, QStringLiteral("Новиков"));
+    store.AT1.setFieldText(lotdraw::dbf::participant::kFio, QStringLiteral("Новиков"));
     header.setPlainText(QStringLiteral("Заголовок"));
 
     try {
@@ -246,7 +246,7 @@ TEST_P(UnreadableTemplate, ThrowsAndLeavesTheStoreAsItWas)
     // No store cycle: the edit is still open, the header not saved.
     EXPECT_EQ(store.AT1.recNo(), 5);
     EXPECT_EQ(store.AT1.state(), lotdraw::dbf::TableState::Edit);
-    EXPECT_EQ(store.AT1.fieldText(lotdraw::store::kFio), QStringLiteral("Новиков"));
+    EXPECT_EQ(store.AT1.fieldText(lotdraw::dbf::participant::kFio), QStringLiteral("Новиков"));
     EXPECT_FALSE(QFileInfo::exists(headerPath()));
 }
 
@@ -288,7 +288,7 @@ TEST_F(Print, APendingEditOfAPlaceIsPrinted)
     open();
     store.AT1.go(2);
     store.AT1.edit();
-    store.AT1.setFieldText(lotdraw::store::kFio, QStringLiteral("Новиков"));
+    store.AT1.setFieldText(lotdraw::dbf::participant::kFio, QStringLiteral("Новиков"));
     print();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, QStringLiteral("1: Место 1|2: Новиков|3: Место 3"));

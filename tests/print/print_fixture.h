@@ -132,7 +132,7 @@ public:
         const auto snapshot = lotdraw::dbf::TableSnapshot::read(sheetPath());
         QStringList names;
         for (int r = 0; r < snapshot.rowCount(); ++r)
-            names << snapshot.text(r, snapshot.fieldIndex(lotdraw::store::kFio));
+            names << snapshot.text(r, snapshot.fieldIndex(lotdraw::dbf::participant::kFio));
         return names;
     }
 };

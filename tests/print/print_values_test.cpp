@@ -150,7 +150,7 @@ TEST_F(Values, TheRecordsAreCountedAtEveryCall)
     reportValue(store, QStringLiteral("F9"), before);
     EXPECT_EQ(before.toString(), QStringLiteral(" "));
     store.AT1.append();
-    store.AT1.setFieldText(lotdraw::store::kFio, QStringLiteral("Девятый"));
+    store.AT1.setFieldText(lotdraw::dbf::participant::kFio, QStringLiteral("Девятый"));
     store.AT1.post();
     ASSERT_EQ(store.PlaceCount, 8); // the count of the last OpenStore is not what counts
     QVariant after;
@@ -164,7 +164,7 @@ TEST_F(Values, APendingEditOfAPlaceIsWrittenAndShown)
     // Typed into place 3 and left open in the grid; place 5 asked first writes it.
     store.AT1.go(3);
     store.AT1.edit();
-    store.AT1.setFieldText(lotdraw::store::kFio, QStringLiteral("Новиков  "));
+    store.AT1.setFieldText(lotdraw::dbf::participant::kFio, QStringLiteral("Новиков  "));
     QVariant other;
     reportValue(store, QStringLiteral("F5"), other);
     EXPECT_EQ(other.toString(), QStringLiteral("5: Место 5"));
@@ -173,7 +173,7 @@ TEST_F(Values, APendingEditOfAPlaceIsWrittenAndShown)
     // Typed into the place that is asked for.
     store.AT1.go(4);
     store.AT1.edit();
-    store.AT1.setFieldText(lotdraw::store::kFio, QStringLiteral("Орлова"));
+    store.AT1.setFieldText(lotdraw::dbf::participant::kFio, QStringLiteral("Орлова"));
     QVariant same;
     reportValue(store, QStringLiteral("F4"), same);
     EXPECT_EQ(same.toString(), QStringLiteral("4: Орлова"));

@@ -222,6 +222,30 @@ TEST_F(RtfFile, ReadOnlyDirectoryHasAWritableFileWrittenInPlace)
     EXPECT_EQ(back.toPlainText(), QStringLiteral("новый"));
 }
 
+// A folder that takes no new file, for every user: the header written in place, and a write that
+// fails half way leaves the old text whole.
+TEST_F(RtfFile, AWriteInPlaceThatFailsLeavesTheOldText)
+{
+    const QByteArray old = "{\\rtf1 old}";
+    writeAll(QStringLiteral("Header.rtf"), old);
+    m_doc.setPlainText(QString(20000, QLatin1Char('x')));
+    const testsupport::NoNewFiles readOnlyFolder;
+    {
+        const testsupport::WriteBudget diskFull(4096);
+        EXPECT_EQ(errorOf([&] { saveFile(QStringLiteral("Header.rtf"), m_doc); }),
+                  QStringLiteral("Failed to Save Stream"));
+    }
+    EXPECT_EQ(readAll(QStringLiteral("Header.rtf")), old);
+    EXPECT_EQ(errorOf([&] { saveFile(QStringLiteral("Header.rtf"), m_doc); }), QString());
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("Header.rtf")});
+    QTextDocument back;
+    loadFile(QStringLiteral("Header.rtf"), back);
+    EXPECT_EQ(back.toPlainText(), m_doc.toPlainText());
+    EXPECT_EQ(errorOf([&] { saveFile(QStringLiteral("Other.rtf"), m_doc); }),
+              QStringLiteral("Cannot create file Other.rtf"))
+        << "no file to write over";
+}
+
 // The same failures through the budgets of the file boundary, for every user, root included.
 TEST_F(RtfFile, AFullDiskOrAShortReadKeepsEverythingAsItWas)
 {
