@@ -7,7 +7,7 @@ run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev qt6-qpa-plug
           libjpeg-dev libgtest-dev libbenchmark-dev fonts-dejavu-core qt6-translations-l10n)
 test_pkgs=(xvfb xauth xdotool x11-apps imagemagick python3 python3-dbf python3-dbfread pgdbf
            unrtf poppler-utils libreoffice-writer-nogui libreoffice-calc-nogui time)
-ci_pkgs=(clang libclang-rt-14-dev)
+ci_pkgs=(clang clang-format libclang-rt-14-dev)
 
 pkgs=("${run_pkgs[@]}")
 case "${1:-run}" in

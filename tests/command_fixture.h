@@ -1,8 +1,8 @@
 #pragma once
 
 // The store as the window holds it, for tests of the list and draw commands: a program folder
-// with both tables, a current directory of its own for the header text, the table events wired
-// to the commands exactly as TMainForm wires them, and a scripted Ui.
+// with both tables, a current directory of its own for the header text, the table events
+// installed by the same functions as the window's, and a scripted Ui.
 
 #include "common/error.h"
 #include "common/guard.h"
@@ -24,16 +24,6 @@
 #include <vector>
 
 namespace commandtest {
-
-// The window's wiring of the table events.
-inline void wireEvents(lotdraw::store::Store &store)
-{
-    using lotdraw::dbf::DbfTable;
-    store.AT2.onNewRecord = [&store](DbfTable &) { lotdraw::list::AT2NewRecord(store); };
-    store.AT2.afterDelete = [&store](DbfTable &) { lotdraw::list::AT2AfterDelete(store); };
-    store.AT1.onNewRecord = [&store](DbfTable &) { lotdraw::draw::AT1NewRecord(store); };
-    store.AT1.beforeDelete = [&store](DbfTable &) { lotdraw::draw::AT1BeforeDelete(store); };
-}
 
 // A list file of these names with these numbers ("" for a blank number).
 inline QByteArray numberedListFile(const std::vector<std::pair<QString, QByteArray>> &rows)
@@ -57,7 +47,8 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        wireEvents(store);
+        lotdraw::list::installListEvents(store);
+        lotdraw::draw::installSheetGuards(store);
         writeSheet({"", "", "", ""});
         writeList(QStringList{});
         lotdraw::setErrorReporter([this](const QString &message) { errors << message; });

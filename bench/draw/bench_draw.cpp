@@ -2,10 +2,17 @@
 // participants into a 32-place sheet, which stops at "Участников больше чем свободных мест!"
 // after the 32nd and then cycles the store. The stop ends the work: the second should cost no
 // more than a few times the first. Prints the ratio at the end.
+//
+// The draw with teams: its core for 32 participants in 8 teams of 4 into 32 places against the
+// draw without teams over the same participants in memory (start place and probing), and the
+// core's share of the whole command; then the core for other mixes of teams, which should all
+// stay well under 10 ms.
 #include "common/error.h"
 #include "dbf/dbf_io.h"
 #include "draw/draw_commands.h"
 #include "draw/random.h"
+#include "draw/team_draw.h"
+#include "list/list_commands.h"
 #include "ratio_reporter.h"
 #include "sample_list.h"
 #include "store/store.h"
@@ -19,6 +26,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <string>
 
 using namespace lotdraw;
 
@@ -45,8 +53,8 @@ struct World {
         dbf::createTableFile(dir.filePath("sort.dbf"), dbf::participant::fileFields());
         writeSampleList(dir.filePath("name.dbf"), participants);
         store.setExecutableDirForTesting(dir.path());
-        store.AT1.onNewRecord = [this](dbf::DbfTable &) { draw::AT1NewRecord(store); };
-        store.AT1.beforeDelete = [this](dbf::DbfTable &) { draw::AT1BeforeDelete(store); };
+        draw::installSheetGuards(store);
+        list::installListEvents(store);
         store::OpenStore(store, ui);
     }
 };
@@ -57,10 +65,10 @@ void drawInto32(benchmark::State &state, int participants)
     draw::SeedRandomForTesting(1);
     for (auto _ : state) {
         state.PauseTiming();
-        draw::BuildSheet(w.store, w.ui, 32);
+        draw::buildSheet(w.store, w.ui, 32);
         w.ui.messages = 0;
         state.ResumeTiming();
-        draw::ToolButton4Click(w.store, w.ui);
+        draw::drawLots(w.store, w.ui);
     }
     const bool stopped = w.ui.messages == 1;
     if (stopped != (participants > 32))
@@ -81,6 +89,97 @@ void BM_Draw100000Into32(benchmark::State &state)
 BENCHMARK(BM_Draw32Into32)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Draw100000Into32)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The draw without teams on a sheet in memory: for each participant a start place, then the first
+// free place from there on, wrapping.
+void BM_DrawWithoutTeams32Into32(benchmark::State &state)
+{
+    draw::SeedRandomForTesting(1);
+    for (auto _ : state) {
+        std::vector<bool> taken(32, false);
+        std::vector<int> got(32, 0);
+        for (int &place : got) {
+            int i = draw::startPlace(draw::NextRandom(), 32);
+            while (taken[size_t(i - 1)])
+                i = i == 32 ? 1 : i + 1;
+            taken[size_t(i - 1)] = true;
+            place = i;
+        }
+        benchmark::DoNotOptimize(got.data());
+    }
+}
+BENCHMARK(BM_DrawWithoutTeams32Into32)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Mixes of teams for the core, one letter per participant ('.' for none); the sheet holds '.'
+// for a free place, '#' for a hand-typed name and a letter for a hand-typed member of that team.
+struct TeamMix {
+    const char *name;
+    const char *sheet;
+    const char *participants;
+};
+const TeamMix teamMixes[] = {
+    {"8 teams of 4", "................................", "AAAABBBBCCCCDDDDEEEEFFFFGGGGHHHH"},
+    {"16 teams of 2", "................................", "ABCDEFGHIJKLMNOPABCDEFGHIJKLMNOP"},
+    {"10 teams of 3", "................................", "ABCDEFGHIJ..ABCDEFGHIJABCDEFGHIJ"},
+    {"1 team of 20", "................................", "AAAAAAAAAAAAAAAAAAAA............"},
+    {"teams of 2 to 7", "................................", "AABBBCCCCDDDDDEEEEEEFFFFFFF....."},
+    {"8 hand-typed members, 8 teams of 3", "A...B...C...D...E...F...G...H...",
+     "ABCDEFGHABCDEFGHABCDEFGH"},
+    {"16 hand-typed names in one half, teams of 2 and 3", "################................",
+     "AABBCCDDEEEFFF.."},
+    {"a crowded half: a team of 9 and others", "################................",
+     "AAAAAAAAABBBCCDD"},
+    {"a team of 9 into 8 free pairs, partners of 7 hand-typed members",
+     "..BC..DE..FG..HI..JK..LM..NO..PQ", "AAAAAAAAABCDEFGH"},
+};
+
+void BM_DrawWithTeams(benchmark::State &state)
+{
+    const TeamMix &mix = teamMixes[state.range(0)];
+    std::vector<draw::SheetPlace> places;
+    for (const char *c = mix.sheet; *c; ++c)
+        places.push_back({*c == '.', *c == '.' || *c == '#' ? QString() : QString(QChar(*c))});
+    QStringList teams;
+    for (const char *c = mix.participants; *c; ++c)
+        teams << (*c == '.' ? QString() : QString(QChar(*c)));
+    draw::SeedRandomForTesting(1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(draw::drawWithTeams(places, teams));
+    state.SetLabel(mix.name);
+}
+BENCHMARK(BM_DrawWithTeams)
+    ->DenseRange(0, int(std::size(teamMixes)) - 1)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+void printTeamRatios(const RatioReporter &reporter)
+{
+    const double command = reporter.time("BM_Draw32Into32/real_time");
+    const double plain = reporter.time("BM_DrawWithoutTeams32Into32/real_time");
+    const double teams = reporter.time("BM_DrawWithTeams/0/real_time");
+    if (plain > 0 && teams > 0) {
+        std::printf("\n32 participants into 32 places in memory, without teams: %.3f us\n"
+                    "the same in 8 teams of 4, the core of the draw with teams: %.3f us\n"
+                    "ratio %.1f\n",
+                    plain, teams, teams / plain);
+    }
+    if (command > 0 && teams > 0) {
+        // The command with teams does the same table work and store cycle, and the core besides.
+        std::printf("the command with teams against the command without, estimated: %.3f\n",
+                    (command + teams / 1000) / command);
+    }
+    double slowest = 0;
+    size_t which = 0;
+    for (size_t i = 0; i < std::size(teamMixes); ++i) {
+        const double t = reporter.time("BM_DrawWithTeams/" + std::to_string(i) + "/real_time");
+        if (t > slowest) {
+            slowest = t;
+            which = i;
+        }
+    }
+    if (slowest > 0)
+        std::printf("slowest mix: %s, %.1f us\n", teamMixes[which].name, slowest);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -99,6 +198,7 @@ int main(int argc, char **argv)
                     "ratio %.2f\n",
                     small->second, large->second, large->second / small->second);
     }
+    printTeamRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

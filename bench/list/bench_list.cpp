@@ -1,8 +1,8 @@
 // The list commands on a list of 100,000 participants, each against the durable floor of the
 // same file (read it, write it to a new file, fsync, rename) measured in the same process and
-// run: deleting one participant (the pack and renumbering of AT2AfterDelete), saving and loading,
-// as a table and as CSV; and loading a CSV list of 1,000,000 participants (about 37 MB), in a
-// folder and store of its own. Prints the ratios and each command's peak memory at the end.
+// run: deleting one participant (the pack and renumbering of renumberAfterDelete), saving and
+// loading, as a table and as CSV; and loading a CSV list of 1,000,000 participants (about 37 MB),
+// in a folder and store of its own. Prints the ratios and each command's peak memory at the end.
 //
 // The list's PLACE is four digits wide, so numbering stops at 9999: the list is made with the
 // numbers 1..9999 and blanks after them, and each deletion renumbers as far as the field allows
@@ -117,7 +117,7 @@ void deleteOne()
     dbf::DbfTable &list = g_world->store.AT2;
     list.go(list.recordCount() / 2);
     try {
-        list.deleteRecord(); // AT2AfterDelete packs and renumbers
+        list.deleteRecord(); // renumberAfterDelete packs and renumbers
     } catch (const Error &) {
         // Said once: numbers past 9999 do not fit the field; see the top of this file.
     }
@@ -134,21 +134,21 @@ void save(const QString &name)
 {
     World &w = *g_world;
     w.ui.answer = w.path(name);
-    list::ToolButton15Click(w.store, w.ui);
+    list::saveList(w.store, w.ui);
 }
 
 void load(const QString &name)
 {
     World &w = *g_world;
     w.ui.answer = w.path(name);
-    list::ToolButton16Click(w.store, w.ui);
+    list::loadList(w.store, w.ui);
 }
 
 void loadMillion()
 {
     World &w = *g_million;
     w.ui.answer = w.path("million.csv");
-    list::ToolButton16Click(w.store, w.ui);
+    list::loadList(w.store, w.ui);
 }
 
 void BM_LoadCsvMillion(benchmark::State &state)
@@ -248,7 +248,7 @@ int main(int argc, char **argv)
     writeSampleList(world->path("name.dbf"), kParticipants);
     dbf::createTableFile(world->path("sort.dbf"), dbf::participant::fileFields());
     world->store.setExecutableDirForTesting(world->dir.path());
-    world->store.AT2.afterDelete = [](dbf::DbfTable &) { list::AT2AfterDelete(g_world->store); };
+    list::installListEvents(world->store);
     store::OpenStore(world->store, world->ui);
     if (!world->store.AT2.active())
         return 1;
@@ -291,8 +291,8 @@ int main(int argc, char **argv)
     printRatio(reporter, "load a table", "BM_Load", "BM_FloorList", 2.0, loadPeak, tableSize);
     printRatio(reporter, "save as CSV", "BM_SaveCsv", "BM_FloorCsv", 0, saveCsvPeak, csvSize);
     printRatio(reporter, "load CSV", "BM_LoadCsv", "BM_FloorCsv", 3.0, loadCsvPeak, csvSize);
-    std::printf("\n%d participants as CSV, %lld bytes, against the floor of that file:\n",
-                kMillion, millionSize);
+    std::printf("\n%d participants as CSV, %lld bytes, against the floor of that file:\n", kMillion,
+                millionSize);
     printRatio(reporter, "load CSV", "BM_LoadCsvMillion", "BM_FloorCsvMillion", 3.0,
                loadMillionPeak, millionSize);
     store::CloseStore(million->store, million->ui);

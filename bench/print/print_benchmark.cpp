@@ -147,9 +147,7 @@ struct Setup {
         if (store.PlaceCount != places)
             std::abort();
         report.setUi(&reportUi);
-        report.setValueHandler([this](const QString &name, QVariant &value) {
-            lotdraw::print::frReport1GetValue(store, name, value);
-        });
+        lotdraw::print::installReportValues(store, report);
     }
     ~Setup()
     {
@@ -165,7 +163,7 @@ void toPreview(benchmark::State &state)
     setup.reportUi.zoom = state.range(1) == 10 ? ReportPreview::Zoom10 : ReportPreview::Zoom100;
     for (auto _ : state) {
         const auto start = Clock::now();
-        lotdraw::print::ToolButton10Click(setup.store, setup.ui, setup.report);
+        lotdraw::print::printSheet(setup.store, setup.ui, setup.report);
         state.SetIterationTime(
             std::chrono::duration<double>(setup.reportUi.previewAt - start).count());
     }
@@ -177,7 +175,7 @@ void wholeCommand(benchmark::State &state)
 {
     Setup setup(int(state.range(0)));
     for (auto _ : state)
-        lotdraw::print::ToolButton10Click(setup.store, setup.ui, setup.report);
+        lotdraw::print::printSheet(setup.store, setup.ui, setup.report);
 }
 
 BENCHMARK(toPreview)

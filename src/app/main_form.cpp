@@ -44,6 +44,26 @@ QFont boldFont(const QFont &base, int points)
     return f;
 }
 
+// One item of the tool bar: a separator, a button with its picture (an icon's name), hint, slot
+// and whether it is shown, or the record navigator, whose buttons have a table of their own.
+struct BarItem {
+    constexpr BarItem(const char *n, QAction *TMainForm::*s) : name(n), separator(s) {}
+    constexpr BarItem(const char *n, grid::DbNavigator *TMainForm::*) : name(n) {}
+    constexpr BarItem(const char *n, QToolButton *TMainForm::*b, const char *p, const char *h,
+                      void (TMainForm::*s)(), bool sh = true)
+        : name(n), button(b), picture(p), hint(h), slot(s), shown(sh)
+    {
+    }
+
+    const char *name;
+    QAction *TMainForm::*separator = nullptr;
+    QToolButton *TMainForm::*button = nullptr;
+    const char *picture = nullptr;
+    const char *hint = nullptr;
+    void (TMainForm::*slot)() = nullptr;
+    bool shown = true;
+};
+
 } // namespace
 
 QString aboutText()
@@ -82,29 +102,6 @@ int TMainForm::px(int designPixels) const
 
 // ---- building the window --------------------------------------------------------------------
 
-QToolButton *TMainForm::addToolButton(const QString &name, const QString &icon, const QString &hint,
-                                      void (TMainForm::*handler)())
-{
-    auto *button = new QToolButton(ToolBar1);
-    button->setObjectName(name);
-    button->setIcon(svgIcon(QStringLiteral(":/icons/%1.svg").arg(icon)));
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setFixedHeight(px(25));
-    button->setMinimumWidth(px(23));
-    setHint(button, hint);
-    connect(button, &QToolButton::clicked, this, handler);
-    ToolBar1->addWidget(button)->setObjectName(name + QStringLiteral("Action"));
-    return button;
-}
-
-QAction *TMainForm::addSeparator(const QString &name)
-{
-    QAction *separator = ToolBar1->addSeparator();
-    separator->setObjectName(name);
-    return separator;
-}
-
 void TMainForm::buildWindow()
 {
     setWindowTitle(QStringLiteral("Жеребьевка участников"));
@@ -129,42 +126,7 @@ void TMainForm::buildWindow()
     ToolBar1->setFixedHeight(px(29));
     addToolBar(Qt::TopToolBarArea, ToolBar1);
 
-    ToolButton1 = addSeparator(QStringLiteral("ToolButton1"));
-    ToolButton2 = addToolButton(QStringLiteral("ToolButton2"), QStringLiteral("exit"),
-                                QStringLiteral("Выход..."), &TMainForm::ToolButton2Click);
-    ToolButton14 = addSeparator(QStringLiteral("ToolButton14"));
-    ToolButton15 = addToolButton(QStringLiteral("ToolButton15"), QStringLiteral("save"),
-                                 QStringLiteral("Сохранить список жеребьевки..."),
-                                 &TMainForm::ToolButton15Click);
-    ToolButton16 = addToolButton(QStringLiteral("ToolButton16"), QStringLiteral("load"),
-                                 QStringLiteral("Загрузить список жеребьевки..."),
-                                 &TMainForm::ToolButton16Click);
-    ToolButton3 = addSeparator(QStringLiteral("ToolButton3"));
-    ToolButton4 = addToolButton(QStringLiteral("ToolButton4"), QStringLiteral("draw"),
-                                QStringLiteral("Жеребьевка..."), &TMainForm::ToolButton4Click);
-    ToolButton5 = addToolButton(QStringLiteral("ToolButton5"), QStringLiteral("random"),
-                                QStringLiteral("Случайное..."), &TMainForm::ToolButton5Click);
-    ToolButton13 = addToolButton(QStringLiteral("ToolButton13"), QStringLiteral("places4"),
-                                 QStringLiteral("4 участника..."), &TMainForm::ToolButton13Click);
-    ToolButton12 = addToolButton(QStringLiteral("ToolButton12"), QStringLiteral("places8"),
-                                 QStringLiteral("8 участников..."), &TMainForm::ToolButton12Click);
-    ToolButton6 = addToolButton(QStringLiteral("ToolButton6"), QStringLiteral("places16"),
-                                QStringLiteral("16 участников..."), &TMainForm::ToolButton6Click);
-    ToolButton7 = addToolButton(QStringLiteral("ToolButton7"), QStringLiteral("places32"),
-                                QStringLiteral("32 участника..."), &TMainForm::ToolButton7Click);
-    // Built in, not offered: hidden buttons take no room on the bar.
-    for (QToolButton *hidden : {ToolButton6, ToolButton7}) {
-        for (QAction *a : ToolBar1->actions()) {
-            if (ToolBar1->widgetForAction(a) == hidden)
-                a->setVisible(false);
-        }
-    }
-    ToolButton8 = addSeparator(QStringLiteral("ToolButton8"));
-    ToolButton10 = addToolButton(QStringLiteral("ToolButton10"), QStringLiteral("print"),
-                                 QStringLiteral("Печать..."), &TMainForm::ToolButton10Click);
-    ToolButton11 = addToolButton(QStringLiteral("ToolButton11"), QStringLiteral("about"),
-                                 QStringLiteral("?"), &TMainForm::ToolButton11Click);
-
+    // The navigator's buttons, each with its picture and hint; the bar's table places it.
     DBNavigator1 = new grid::DbNavigator(m_store.AT2, ToolBar1);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
     DBNavigator1->setFixedSize(px(234), px(25));
@@ -192,9 +154,59 @@ void TMainForm::buildWindow()
         b->setIconSize(QSize(px(16), px(16)));
         setHint(b, QString::fromUtf8(n.hint));
     }
-    ToolBar1->addWidget(DBNavigator1)->setObjectName(QStringLiteral("DBNavigator1Action"));
-    ToolButton9 = addToolButton(QStringLiteral("ToolButton9"), QStringLiteral("clear"),
-                                QStringLiteral("Очистить все..."), &TMainForm::ToolButton9Click);
+
+    // The bar, left to right.
+    using F = TMainForm;
+    const BarItem barItems[] = {
+        {"ToolButton1", &F::ToolButton1},
+        {"ToolButton2", &F::ToolButton2, "exit", "Выход...", &F::ToolButton2Click},
+        {"ToolButton14", &F::ToolButton14},
+        {"ToolButton15", &F::ToolButton15, "save", "Сохранить список жеребьевки...",
+         &F::ToolButton15Click},
+        {"ToolButton16", &F::ToolButton16, "load", "Загрузить список жеребьевки...",
+         &F::ToolButton16Click},
+        {"ToolButton3", &F::ToolButton3},
+        {"ToolButton4", &F::ToolButton4, "draw", "Жеребьевка...", &F::ToolButton4Click},
+        {"ToolButton5", &F::ToolButton5, "random", "Случайное...", &F::ToolButton5Click},
+        {"ToolButton13", &F::ToolButton13, "places4", "4 участника...", &F::ToolButton13Click},
+        {"ToolButton12", &F::ToolButton12, "places8", "8 участников...", &F::ToolButton12Click},
+        // Built in, not offered: hidden buttons take no room on the bar.
+        {"ToolButton6", &F::ToolButton6, "places16", "16 участников...", &F::ToolButton6Click,
+         false},
+        {"ToolButton7", &F::ToolButton7, "places32", "32 участника...", &F::ToolButton7Click,
+         false},
+        {"ToolButton8", &F::ToolButton8},
+        {"ToolButton10", &F::ToolButton10, "print", "Печать...", &F::ToolButton10Click},
+        {"ToolButton11", &F::ToolButton11, "about", "?", &F::ToolButton11Click},
+        {"DBNavigator1", &F::DBNavigator1},
+        {"ToolButton9", &F::ToolButton9, "clear", "Очистить все...", &F::ToolButton9Click},
+    };
+    for (const BarItem &item : barItems) {
+        const QString name = QString::fromLatin1(item.name);
+        if (item.separator) {
+            this->*item.separator = ToolBar1->addSeparator();
+            (this->*item.separator)->setObjectName(name);
+            continue;
+        }
+        QWidget *widget = DBNavigator1; // unless the item is a button
+        if (item.button) {
+            auto *button = new QToolButton(ToolBar1);
+            button->setObjectName(name);
+            button->setIcon(
+                svgIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(item.picture))));
+            button->setAutoRaise(true);
+            button->setFocusPolicy(Qt::NoFocus);
+            button->setFixedHeight(px(25));
+            button->setMinimumWidth(px(23));
+            setHint(button, QString::fromUtf8(item.hint));
+            connect(button, &QToolButton::clicked, this, item.slot);
+            this->*item.button = button;
+            widget = button;
+        }
+        QAction *action = ToolBar1->addWidget(widget);
+        action->setObjectName(name + QStringLiteral("Action"));
+        action->setVisible(item.shown);
+    }
 
     // The band under the tool bar and the panel with both grids.
     auto *central = new QWidget(this);
@@ -254,13 +266,10 @@ void TMainForm::buildWindow()
     setTabOrder(RxDBGrid1, RxDBGrid2);
     setTabOrder(RxDBGrid2, RichEdit1);
 
-    // The tables' events and the report's values.
-    m_store.AT1.onNewRecord = [this](dbf::DbfTable &) { AT1NewRecord(); };
-    m_store.AT1.beforeDelete = [this](dbf::DbfTable &) { AT1BeforeDelete(); };
-    m_store.AT2.onNewRecord = [this](dbf::DbfTable &) { AT2NewRecord(); };
-    m_store.AT2.afterDelete = [this](dbf::DbfTable &) { AT2AfterDelete(); };
-    frReport1.setValueHandler(
-        [this](const QString &name, QVariant &value) { frReport1GetValue(name, value); });
+    // The tables' events and the report's values, installed by their commands' libraries.
+    list::installListEvents(m_store);
+    draw::installSheetGuards(m_store);
+    print::installReportValues(m_store, frReport1);
 
     // The size at start, centred on the desktop: a client area of 721 by 498.
     resize(px(721), px(498));
@@ -287,9 +296,22 @@ void TMainForm::layOut()
     const int panelTop = std::max(bandBottom, central->height() - px(387));
     Panel1->setGeometry(0, panelTop, central->width(), std::max(0, central->height() - panelTop));
     const QRect inside = Panel1->contentsRect();
-    RxDBGrid2->setGeometry(inside.left(), inside.top(), px(343), inside.height());
-    RxDBGrid1->setGeometry(inside.right() + 1 - px(319), inside.top(), px(319), inside.height());
-    SpeedButton1->setGeometry(px(352), px(136), px(41), px(22));
+    // Each grid keeps its width and its edge while the panel has room for both and the move
+    // button between them; in a narrower window they share what there is, so that neither covers
+    // the other or the button.
+    int listWidth = px(343);
+    int sheetWidth = px(319);
+    const int gap = px(398 - 343); // the strip of the move button
+    if (listWidth + gap + sheetWidth > inside.width()) {
+        const int room = std::max(0, inside.width() - gap);
+        listWidth = room * 343 / (343 + 319);
+        sheetWidth = room - listWidth;
+    }
+    RxDBGrid2->setGeometry(inside.left(), inside.top(), listWidth, inside.height());
+    RxDBGrid1->setGeometry(inside.right() + 1 - sheetWidth, inside.top(), sheetWidth,
+                           inside.height());
+    const int buttonLeft = std::min(px(352), inside.left() + listWidth + (gap - px(41)) / 2);
+    SpeedButton1->setGeometry(buttonLeft, px(136), px(41), px(22));
 }
 
 void TMainForm::resizeEvent(QResizeEvent *event)
@@ -411,59 +433,34 @@ void TMainForm::FormClose()
     store::closeStoreForExit(m_store, m_ui);
 }
 
-void TMainForm::AT1NewRecord()
-{
-    draw::AT1NewRecord(m_store);
-}
-
-void TMainForm::AT1BeforeDelete()
-{
-    draw::AT1BeforeDelete(m_store);
-}
-
 void TMainForm::ToolButton4Click()
 {
-    runGuarded([&] { draw::ToolButton4Click(m_store, m_ui); });
+    runGuarded([&] { draw::drawLots(m_store, m_ui); });
 }
 
 void TMainForm::ToolButton5Click()
 {
-    runGuarded([&] { draw::ToolButton5Click(m_store, m_ui); });
+    runGuarded([&] { draw::showStartPlace(m_store, m_ui); });
 }
 
 void TMainForm::ToolButton6Click()
 {
-    runGuarded([&] { draw::ToolButton6Click(m_store, m_ui); });
+    runGuarded([&] { draw::buildSheet(m_store, m_ui, 16); });
 }
 
 void TMainForm::ToolButton7Click()
 {
-    runGuarded([&] { draw::ToolButton7Click(m_store, m_ui); });
-}
-
-void TMainForm::AT2AfterDelete()
-{
-    list::AT2AfterDelete(m_store);
+    runGuarded([&] { draw::buildSheet(m_store, m_ui, 32); });
 }
 
 void TMainForm::ToolButton9Click()
 {
-    runGuarded([&] { list::ToolButton9Click(m_store); });
-}
-
-void TMainForm::AT2NewRecord()
-{
-    list::AT2NewRecord(m_store);
+    runGuarded([&] { list::clearList(m_store); });
 }
 
 void TMainForm::ToolButton10Click()
 {
-    runGuarded([&] { print::ToolButton10Click(m_store, m_ui, frReport1); });
-}
-
-void TMainForm::frReport1GetValue(const QString &name, QVariant &value)
-{
-    print::frReport1GetValue(m_store, name, value);
+    runGuarded([&] { print::printSheet(m_store, m_ui, frReport1); });
 }
 
 void TMainForm::ToolButton11Click()
@@ -473,27 +470,27 @@ void TMainForm::ToolButton11Click()
 
 void TMainForm::ToolButton12Click()
 {
-    runGuarded([&] { draw::ToolButton12Click(m_store, m_ui); });
+    runGuarded([&] { draw::buildSheet(m_store, m_ui, 8); });
 }
 
 void TMainForm::SpeedButton1Click()
 {
-    runGuarded([&] { draw::SpeedButton1Click(m_store); });
+    runGuarded([&] { draw::moveParticipant(m_store); });
 }
 
 void TMainForm::ToolButton13Click()
 {
-    runGuarded([&] { draw::ToolButton13Click(m_store, m_ui); });
+    runGuarded([&] { draw::buildSheet(m_store, m_ui, 4); });
 }
 
 void TMainForm::ToolButton15Click()
 {
-    runGuarded([&] { list::ToolButton15Click(m_store, m_ui); });
+    runGuarded([&] { list::saveList(m_store, m_ui); });
 }
 
 void TMainForm::ToolButton16Click()
 {
-    runGuarded([&] { list::ToolButton16Click(m_store, m_ui); });
+    runGuarded([&] { list::loadList(m_store, m_ui); });
 }
 
 } // namespace lotdraw::app

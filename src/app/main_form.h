@@ -71,23 +71,21 @@ public:
     QToolButton *ToolButton15 = nullptr;
     QToolButton *ToolButton16 = nullptr;
 
-    // Handlers.
+    // Handlers. A command's handler is a one-line slot that runs it; docs/architecture.md maps
+    // each to its command. The tables' events and the report's values (AT1NewRecord,
+    // AT1BeforeDelete, AT2NewRecord, AT2AfterDelete, frReport1GetValue) have no handler here: the
+    // commands' libraries install them on the store and the report.
     void FormCreate();
     void ShowHint();
     void ToolButton2Click();
     void FormActivate();
     void FormClose();
-    void AT1NewRecord();
-    void AT1BeforeDelete();
     void ToolButton4Click();
     void ToolButton5Click();
     void ToolButton6Click();
     void ToolButton7Click();
-    void AT2AfterDelete();
     void ToolButton9Click();
-    void AT2NewRecord();
     void ToolButton10Click();
-    void frReport1GetValue(const QString &name, QVariant &value);
     void ToolButton11Click();
     void ToolButton12Click();
     void SpeedButton1Click();
@@ -103,9 +101,6 @@ protected:
 
 private:
     int px(int designPixels) const;
-    QToolButton *addToolButton(const QString &name, const QString &icon, const QString &hint,
-                               void (TMainForm::*handler)());
-    QAction *addSeparator(const QString &name);
     void buildWindow();
     void layOut();
     void setCurrentHint(const QString &hint);

@@ -2,9 +2,13 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTreeView>
 
 namespace lotdraw::app {
 
@@ -47,10 +51,24 @@ void keepOnOneLine(QMessageBox &box, const QString &text, const QWidget *parent)
 
 } // namespace
 
+void keepCaptionReadable(QMessageBox &box)
+{
+    // A box as small as a one-digit message would leave the window manager room for nothing of
+    // its caption but an ellipsis; room for the caption and the title bar's buttons.
+    auto *layout = qobject_cast<QGridLayout *>(box.layout());
+    if (!layout)
+        return;
+    const int width = QFontMetrics(QApplication::font()).horizontalAdvance(box.windowTitle()) +
+                      8 * QFontMetrics(QApplication::font()).height();
+    layout->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                    layout->rowCount(), 0, 1, layout->columnCount());
+}
+
 void WidgetUi::showMessage(const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, kTitle, withLineBreaks(text), QMessageBox::Ok, m_parent);
     keepOnOneLine(box, text, m_parent);
+    keepCaptionReadable(box);
     box.exec();
 }
 
@@ -60,6 +78,7 @@ bool WidgetUi::askQuestion(const QString &text)
                     QMessageBox::Yes | QMessageBox::No, m_parent);
     // Nothing is replaced or dropped by a key pressed in passing.
     box.setDefaultButton(QMessageBox::No);
+    keepCaptionReadable(box);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -80,6 +99,18 @@ std::optional<store::Ui::FileAnswer> WidgetUi::askFile(const FileRequest &reques
         dialog.setDefaultSuffix(m.hasMatch() ? m.captured(1) : request.defaultSuffix);
     });
     dialog.selectFile(request.fileName);
+    // Wide enough, and the size, type and date columns as wide as what they show, so that none is
+    // cut to an ellipsis; the folder is read after the dialog opens.
+    const QFontMetrics metrics(dialog.font());
+    dialog.resize(dialog.sizeHint().expandedTo(
+        QSize(metrics.averageCharWidth() * 120, metrics.height() * 30)));
+    auto *view = dialog.findChild<QTreeView *>();
+    if (auto *model = dialog.findChild<QFileSystemModel *>(); view && model) {
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, view, [view] {
+            for (int column = 1; column < view->header()->count(); ++column)
+                view->resizeColumnToContents(column);
+        });
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return FileAnswer{dialog.selectedFiles().front(), dialog.selectedNameFilter()};
@@ -89,6 +120,7 @@ void WidgetUi::showError(const QString &message)
 {
     QMessageBox box(QMessageBox::Critical, kTitle, errorBoxText(message), QMessageBox::Ok,
                     m_parent);
+    keepCaptionReadable(box);
     box.exec();
 }
 

@@ -2,6 +2,7 @@
 
 #include "store/ui.h"
 
+class QMessageBox;
 class QWidget;
 
 namespace lotdraw::app {
@@ -20,6 +21,9 @@ public:
 // The message as the default error box shows it: a full stop added unless the message already
 // ends in one or in a character that sorts before it, and line breaks for carriage returns.
 QString errorBoxText(const QString &message);
+
+// Makes a box wide enough for its caption to be read beside the title bar's buttons.
+void keepCaptionReadable(QMessageBox &box);
 
 // The real boxes and Qt's file dialogs, over `parent`.
 class WidgetUi : public WindowUi {

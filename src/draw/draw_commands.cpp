@@ -13,7 +13,7 @@ using dbf::participant::kPlace;
 
 // ---- the sheet ----------------------------------------------------------------------------
 
-void BuildSheet(store::Store &store, store::Ui &ui, int n)
+void buildSheet(store::Store &store, store::Ui &ui, int places)
 {
     dbf::DbfTable &sheet = store.AT1;
     store.SheetBuilding = true;
@@ -25,7 +25,7 @@ void BuildSheet(store::Store &store, store::Ui &ui, int n)
         sheet.zap();
         sheet.edit(); // the table being empty, this begins the first place
         sheet.post();
-        while (sheet.recordCount() < n) {
+        while (sheet.recordCount() < places) {
             sheet.appendBlank();
             sheet.post();
         }
@@ -48,33 +48,19 @@ void BuildSheet(store::Store &store, store::Ui &ui, int n)
     store::CycleStore(store, ui);
 }
 
-void ToolButton13Click(store::Store &store, store::Ui &ui)
+void installSheetGuards(store::Store &store)
 {
-    BuildSheet(store, ui, 4);
+    store.AT1.onNewRecord = [&store](dbf::DbfTable &) { refuseNewPlace(store); };
+    store.AT1.beforeDelete = [&store](dbf::DbfTable &) { refusePlaceDeletion(store); };
 }
 
-void ToolButton12Click(store::Store &store, store::Ui &ui)
-{
-    BuildSheet(store, ui, 8);
-}
-
-void ToolButton6Click(store::Store &store, store::Ui &ui)
-{
-    BuildSheet(store, ui, 16);
-}
-
-void ToolButton7Click(store::Store &store, store::Ui &ui)
-{
-    BuildSheet(store, ui, 32);
-}
-
-void AT1NewRecord(store::Store &store)
+void refuseNewPlace(const store::Store &store)
 {
     if (!store.SheetBuilding)
         abortSilently();
 }
 
-void AT1BeforeDelete(store::Store &store)
+void refusePlaceDeletion(const store::Store &store)
 {
     if (!store.SheetBuilding)
         abortSilently();
@@ -94,7 +80,7 @@ int startPlace(int value, int placeCount)
     return int(qint64(value) * placeCount / 32768) + 1;
 }
 
-void ToolButton4Click(store::Store &store, store::Ui &ui)
+void drawLots(store::Store &store, store::Ui &ui)
 {
     dbf::DbfTable &list = store.AT2;
     dbf::DbfTable &sheet = store.AT1;
@@ -143,14 +129,14 @@ void ToolButton4Click(store::Store &store, store::Ui &ui)
     store::CycleStore(store, ui);
 }
 
-void ToolButton5Click(store::Store &store, store::Ui &ui)
+void showStartPlace(store::Store &store, store::Ui &ui)
 {
     ui.showMessage(QString::number(startPlace(NextRandom(), store.PlaceCount)));
 }
 
 // ---- the move -----------------------------------------------------------------------------
 
-void SpeedButton1Click(store::Store &store)
+void moveParticipant(store::Store &store)
 {
     dbf::DbfTable &list = store.AT2;
     dbf::DbfTable &sheet = store.AT1;

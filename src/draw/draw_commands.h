@@ -7,22 +7,22 @@ namespace lotdraw::draw {
 
 // ---- the sheet ----------------------------------------------------------------------------
 
-// Empties the sheet AT1 without asking and fills it with n free places numbered 1 to n (at least
-// one), then runs the store cycle. A place still being edited is dropped first. SheetBuilding is
-// set for the build; an error stops it, clears the flag, counts the places as they stand into
-// PlaceCount, and is thrown.
-void BuildSheet(store::Store &store, store::Ui &ui, int n);
+// Empties the sheet AT1 without asking and fills it with `places` free places numbered 1 to
+// `places` (at least one), then runs the store cycle. A place still being edited is dropped
+// first. SheetBuilding is set for the build; an error stops it, clears the flag, counts the places
+// as they stand into PlaceCount, and is thrown. The size buttons build 4, 8, 16 and 32 places.
+void buildSheet(store::Store &store, store::Ui &ui, int places);
 
-// The size commands: 4, 8, 16 and 32 places.
-void ToolButton13Click(store::Store &store, store::Ui &ui);
-void ToolButton12Click(store::Store &store, store::Ui &ui);
-void ToolButton6Click(store::Store &store, store::Ui &ui);
-void ToolButton7Click(store::Store &store, store::Ui &ui);
+// Installs the sheet's guards on the store's AT1, as the window has them: refuseNewPlace on a new
+// record (the window's AT1NewRecord) and refusePlaceDeletion before a deletion
+// (AT1BeforeDelete). The window, the tests and the benchmarks all guard the sheet through this one
+// function.
+void installSheetGuards(store::Store &store);
 
-// The sheet's guards, for AT1.onNewRecord and AT1.beforeDelete: throw lotdraw::Abort unless a
-// build is running, so that no place is added or removed by any other road.
-void AT1NewRecord(store::Store &store);
-void AT1BeforeDelete(store::Store &store);
+// The sheet's guards: throw lotdraw::Abort unless a build is running, so that no place is added or
+// removed by any other road.
+void refuseNewPlace(const store::Store &store);
+void refusePlaceDeletion(const store::Store &store);
 
 // ---- the draw -----------------------------------------------------------------------------
 
@@ -40,11 +40,11 @@ int startPlace(int value, int placeCount);
 // "Участников больше чем свободных мест!" is shown once and the draw stops there; what was placed
 // stays. Ends with the store cycle. A sheet without places ends it silently through the sheet's
 // guard (lotdraw::Abort, no cycle); a failing table operation throws lotdraw::Error, no cycle.
-void ToolButton4Click(store::Store &store, store::Ui &ui);
+void drawLots(store::Store &store, store::Ui &ui);
 
 // The random test command: draws one value and shows the start place it gives (1 to PlaceCount),
 // or 0 on a sheet without places. Touches no table.
-void ToolButton5Click(store::Store &store, store::Ui &ui);
+void showStartPlace(store::Store &store, store::Ui &ui);
 
 // ---- the move -----------------------------------------------------------------------------
 
@@ -54,6 +54,6 @@ void ToolButton5Click(store::Store &store, store::Ui &ui);
 // first: a changed row is written and the name moved is the one written; an untouched new row is
 // dropped and nothing is moved. Nothing happens on an empty list or sheet. The participant leaves
 // the list only once the place holds that very name; errors are thrown (lotdraw::Error).
-void SpeedButton1Click(store::Store &store);
+void moveParticipant(store::Store &store);
 
 } // namespace lotdraw::draw

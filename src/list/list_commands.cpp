@@ -118,7 +118,13 @@ int placeLimit(const dbf::DbfTable &list)
     return std::min(limit - 1, 32767);
 }
 
-void AT2NewRecord(store::Store &store)
+void installListEvents(store::Store &store)
+{
+    store.AT2.onNewRecord = [&store](dbf::DbfTable &) { numberNewRow(store); };
+    store.AT2.afterDelete = [&store](dbf::DbfTable &) { renumberAfterDelete(store); };
+}
+
+void numberNewRow(store::Store &store)
 {
     // Told before the operator types a name that could never be written.
     const int number = store.AT2.recordCount() + 1;
@@ -132,7 +138,7 @@ void AT2NewRecord(store::Store &store)
     store.AT2.setFieldInt(kPlace, number);
 }
 
-void AT2AfterDelete(store::Store &store)
+void renumberAfterDelete(store::Store &store)
 {
     const int unnumbered = store.AT2.packAndRenumber(kPlace);
     if (unnumbered == 0 || store.placeLimitTold) {
@@ -148,7 +154,7 @@ void AT2AfterDelete(store::Store &store)
                     .arg(unnumbered));
 }
 
-void ToolButton9Click(store::Store &store)
+void clearList(store::Store &store)
 {
     if (store.AT2.active()) {
         store.AT2.zap();
@@ -156,7 +162,7 @@ void ToolButton9Click(store::Store &store)
     }
 }
 
-void ToolButton15Click(store::Store &store, store::Ui &ui)
+void saveList(store::Store &store, store::Ui &ui)
 {
     const auto answer = ui.askFile(listRequest(true));
     if (!answer)
@@ -169,7 +175,7 @@ void ToolButton15Click(store::Store &store, store::Ui &ui)
     }
 }
 
-void ToolButton16Click(store::Store &store, store::Ui &ui)
+void loadList(store::Store &store, store::Ui &ui)
 {
     const auto answer = ui.askFile(listRequest(false));
     if (!answer)

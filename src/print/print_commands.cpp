@@ -23,7 +23,7 @@ QString templateFor(int recordCount)
     }
 }
 
-void ToolButton10Click(store::Store &store, store::Ui &ui, report::Report &report)
+void printSheet(store::Store &store, store::Ui &ui, report::Report &report)
 {
     store.PlaceCount = store.AT1.recordCount();
     // A template that is missing, or that the engine refuses after its box, leaves the report
@@ -56,7 +56,13 @@ QString headerText(const QTextDocument &header)
 
 } // namespace
 
-void frReport1GetValue(store::Store &store, const QString &name, QVariant &value)
+void installReportValues(store::Store &store, report::Report &report)
+{
+    report.setValueHandler(
+        [&store](const QString &name, QVariant &value) { reportValue(store, name, value); });
+}
+
+void reportValue(store::Store &store, const QString &name, QVariant &value)
 {
     if (name.startsWith(QLatin1Char('F'))) {
         const QString label = name.mid(1, 2);

@@ -25,9 +25,14 @@ QString templateFor(int recordCount);
 // these cases. A template that exists but cannot be read throws lotdraw::Error
 // "Cannot open file <name>" before anything is prepared, and the store stays open without a cycle.
 // Errors of the store cycle are thrown.
-void ToolButton10Click(store::Store &store, store::Ui &ui, report::Report &report);
+void printSheet(store::Store &store, store::Ui &ui, report::Report &report);
 
-// The report's values, for Report::setValueHandler.
+// Installs reportValue as the report's value handler, as the window has it (the window's
+// frReport1GetValue). The window, the tests and the benchmarks all wire the report's values
+// through this one function.
+void installReportValues(store::Store &store, report::Report &report);
+
+// The report's values.
 //
 // "F" followed by a label of the next one or two characters (further characters are ignored):
 // the label read as a number x with the syntax of the default locale (QLocale()); when the sheet
@@ -41,6 +46,6 @@ void ToolButton10Click(store::Store &store, store::Ui &ui, report::Report &repor
 // paragraph (Shift+Enter) end a line; the editor's wrapping of long lines does not.
 //
 // Names are compared exactly, letter case included; any other name leaves `value` untouched.
-void frReport1GetValue(store::Store &store, const QString &name, QVariant &value);
+void reportValue(store::Store &store, const QString &name, QVariant &value);
 
 } // namespace lotdraw::print

@@ -71,7 +71,9 @@ void appendEscaped(QByteArray &out, QStringView text)
             // \uN takes a signed 16-bit number; "?" stands for it in readers without Unicode.
             put("\\u", 2);
             const int value = c > 0x7FFF ? static_cast<int>(c) - 0x10000 : c;
-            n = static_cast<size_t>(std::to_chars(buf + n, buf + sizeof(buf), value).ptr - buf);
+            char digits[8];
+            const char *end = std::to_chars(digits, digits + sizeof(digits), value).ptr;
+            put(digits, static_cast<size_t>(end - digits));
             buf[n++] = '?';
         }
     }

@@ -49,7 +49,7 @@ public:
 
     QString ProgramDir;         // set by OpenTable
     int PlaceCount = 0;         // the sheet's record count at the last OpenStore or print
-    bool SheetBuilding = false; // true only while BuildSheet runs
+    bool SheetBuilding = false; // true only while draw::buildSheet runs
     // Whether the operator has been told that the list holds more participants than its numbers
     // reach.
     bool placeLimitTold = false;

@@ -204,6 +204,27 @@ TEST_F(WindowTest, ComponentsCarryTheirNamesAndTheBarItsOrder)
     EXPECT_EQ(form->Label1->text(), "Список для жеребьевки");
 }
 
+// Each size button builds its sheet; the hidden ones, which take no click, through their signal.
+TEST_F(WindowTest, EachSizeButtonBuildsItsSheet)
+{
+    start();
+    const std::pair<std::function<void()>, int> buttons[] = {
+        {[this] { form->ToolButton13->click(); }, 4},
+        {[this] { form->ToolButton12->click(); }, 8},
+        {[this] { emit form->ToolButton6->clicked(); }, 16},
+        {[this] { emit form->ToolButton7->clicked(); }, 32},
+        {[this] { form->ToolButton13->click(); }, 4}};
+    for (const auto &[press, n] : buttons) {
+        SCOPED_TRACE(n);
+        press();
+        QApplication::processEvents();
+        EXPECT_EQ(form->store().PlaceCount, n);
+        EXPECT_EQ(fileNames("sort.dbf"), QStringList(n, QString()));
+    }
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_TRUE(ui.errors.isEmpty());
+}
+
 TEST_F(WindowTest, HintsFollowTheMouse)
 {
     start();
@@ -647,6 +668,9 @@ TEST_F(WindowTest, ASmallWindowShrinksTheGridsAboveTheStatusLine)
         EXPECT_LE(bottomIn(g), bottomIn(form->Panel1));
     EXPECT_TRUE(form->RxDBGrid2->verticalScrollBar()->isVisible());
     EXPECT_LE(bottomIn(form->RxDBGrid2->verticalScrollBar()), statusTop);
+    // Narrower than both grids, they share the width: neither covers the other or the button.
+    EXPECT_LT(form->RxDBGrid2->geometry().right(), form->SpeedButton1->geometry().left());
+    EXPECT_LT(form->SpeedButton1->geometry().right(), form->RxDBGrid1->geometry().left());
     // With room again, the panel has its height back, right above the status line.
     form->resize(900, 800);
     QApplication::processEvents();

@@ -65,19 +65,16 @@ protected:
 
 TEST_F(DrawTest, EachSizeCommandBuildsThatManyFreeNumberedPlacesAndCyclesTheStore)
 {
-    const std::pair<void (*)(store::Store &, store::Ui &), int> commands[] = {
-        {ToolButton13Click, 4},
-        {ToolButton12Click, 8},
-        {ToolButton6Click, 16},
-        {ToolButton7Click, 32},
-        {ToolButton12Click, 8}};
+    // The sizes of the four size buttons, and one again; the window test pairs each button with
+    // its size.
+    const int sizes[] = {4, 8, 16, 32, 8};
     writeSheet({"Иванов", "Петров", "", "Сидоров"});
     open();
-    for (const auto &[command, n] : commands) {
+    for (const int n : sizes) {
         SCOPED_TRACE(n);
         store.AT1.go(2);
         QFile::remove(headerFile());
-        ASSERT_TRUE(click([&] { command(store, ui); }));
+        ASSERT_TRUE(click([&] { buildSheet(store, ui, n); }));
         QStringList expected;
         for (int i = 1; i <= n; ++i)
             expected << "|" + QString::number(i);
@@ -102,7 +99,7 @@ TEST_F(DrawTest, ABuildDropsANameBeingTypedIntoAPlace)
     store.AT1.go(3);
     store.AT1.edit();
     store.AT1.setFieldText("FIO", "Набираю");
-    ASSERT_TRUE(click([&] { BuildSheet(store, ui, 4); }));
+    ASSERT_TRUE(click([&] { buildSheet(store, ui, 4); }));
     EXPECT_EQ(sheetFileRows(), placed({"", "", "", ""}));
 }
 
@@ -143,7 +140,7 @@ TEST_F(DrawTest, ABuildThatFailsLeavesTheSheetGuardedAndCounted)
     // The disk fills up half way through the build.
     {
         const testsupport::WriteBudget diskFull(200);
-        EXPECT_FALSE(click([&] { BuildSheet(store, ui, 8); }));
+        EXPECT_FALSE(click([&] { buildSheet(store, ui, 8); }));
     }
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith("Ошибка записи в файл таблицы")) << errors[0].toStdString();
@@ -153,13 +150,13 @@ TEST_F(DrawTest, ABuildThatFailsLeavesTheSheetGuardedAndCounted)
     EXPECT_EQ(store.AT1.state(), TableState::Browse);
     EXPECT_FALSE(cycled());
     EXPECT_FALSE(click([&] { store.AT1.append(); })) << "the guards refuse places again";
-    ASSERT_TRUE(click([&] { BuildSheet(store, ui, 4); }));
+    ASSERT_TRUE(click([&] { buildSheet(store, ui, 4); }));
     EXPECT_EQ(sheetFileRows(), placed({"", "", "", ""}));
 
     // A sheet that is not open: the build stops at once.
     store.AT1.close();
     errors.clear();
-    EXPECT_FALSE(click([&] { BuildSheet(store, ui, 4); }));
+    EXPECT_FALSE(click([&] { buildSheet(store, ui, 4); }));
     EXPECT_EQ(errors, QStringList{"Cannot perform this operation on a closed dataset"});
     EXPECT_FALSE(store.SheetBuilding);
     EXPECT_EQ(store.PlaceCount, 0);
@@ -192,7 +189,7 @@ TEST_P(Draw, EveryParticipantGoesToTheFirstFreePlaceFromItsStart)
     open();
     store.SheetBuilding = true; // the cycle clears it
     SeedRandomForTesting(seedGiving(c.starts, int(c.sheet.size())));
-    ASSERT_TRUE(click([&] { ToolButton4Click(store, ui); }));
+    ASSERT_TRUE(click([&] { drawLots(store, ui); }));
     EXPECT_EQ(sheetFileRows(), placed(c.after));
     EXPECT_EQ(ui.messages, c.message ? QStringList{kNoRoom} : QStringList{});
     EXPECT_TRUE(errors.isEmpty());
@@ -257,7 +254,7 @@ TEST_F(DrawTest, NobodyIsLostOrPlacedTwice)
         writeList(eight);
         open();
         SeedRandomForTesting(seed);
-        ASSERT_TRUE(click([&] { ToolButton4Click(store, ui); }));
+        ASSERT_TRUE(click([&] { drawLots(store, ui); }));
         std::multiset<QString> names;
         for (const QString &row : sheetFileRows())
             names.insert(row.section('|', 0, 0));
@@ -266,7 +263,7 @@ TEST_F(DrawTest, NobodyIsLostOrPlacedTwice)
         EXPECT_EQ(names.count("Ручной"), 1u);
         EXPECT_EQ(names.count(""), 3u);
         // A second draw places them all again in what is left: three fit, then the stop.
-        ASSERT_TRUE(click([&] { ToolButton4Click(store, ui); }));
+        ASSERT_TRUE(click([&] { drawLots(store, ui); }));
         names.clear();
         for (const QString &row : sheetFileRows())
             names.insert(row.section('|', 0, 0));
@@ -289,20 +286,20 @@ TEST_F(DrawTest, OnlyRowsTheOperatorChangedAreWrittenBeforeTheDraw)
     store.AT2.edit();
     store.AT2.setFieldText("FIO", "Б исправленный");
     SeedRandomForTesting(seedGiving({1, 2}, 8));
-    ASSERT_TRUE(click([&] { ToolButton4Click(store, ui); }));
+    ASSERT_TRUE(click([&] { drawLots(store, ui); }));
     EXPECT_EQ(listFileRows(), (QStringList{"А|1", "Б исправленный|2"}));
     EXPECT_EQ(sheetFileRows(), placed({"А", "Б исправленный", "", "", "", "", "", ""}));
 
     store.AT2.append(); // started, nothing typed
     SeedRandomForTesting(seedGiving({3, 4, 5}, 8));
-    ASSERT_TRUE(click([&] { ToolButton4Click(store, ui); }));
+    ASSERT_TRUE(click([&] { drawLots(store, ui); }));
     EXPECT_EQ(listFileRows(), (QStringList{"А|1", "Б исправленный|2"}));
     EXPECT_EQ(sheetFileRows(),
               placed({"А", "Б исправленный", "А", "Б исправленный", "", "", "", ""}));
 
-    list::ToolButton9Click(store);
+    list::clearList(store);
     store.AT2.append();
-    ASSERT_TRUE(click([&] { ToolButton4Click(store, ui); }));
+    ASSERT_TRUE(click([&] { drawLots(store, ui); }));
     EXPECT_TRUE(listFileRows().isEmpty()) << "no participant without a name is made up";
     EXPECT_TRUE(ui.messages.isEmpty());
 }
@@ -315,7 +312,7 @@ TEST_F(DrawTest, ANameBeingTypedIntoAPlaceIsKeptAndTheDrawPassesIt)
     store.AT1.edit();
     store.AT1.setFieldText("FIO", "Вписываю");
     SeedRandomForTesting(seedGiving({2}, 4));
-    ASSERT_TRUE(click([&] { ToolButton4Click(store, ui); }));
+    ASSERT_TRUE(click([&] { drawLots(store, ui); }));
     EXPECT_EQ(sheetFileRows(), placed({"", "Вписываю", "А", ""}));
 }
 
@@ -325,7 +322,7 @@ TEST_F(DrawTest, ASheetWithoutPlacesEndsTheDrawSilentlyWithoutACycle)
     writeList(QStringList{"А", "Б"});
     open();
     ASSERT_EQ(store.PlaceCount, 0);
-    EXPECT_FALSE(click([&] { ToolButton4Click(store, ui); }));
+    EXPECT_FALSE(click([&] { drawLots(store, ui); }));
     EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_TRUE(errors.isEmpty());
     EXPECT_FALSE(cycled());
@@ -334,7 +331,7 @@ TEST_F(DrawTest, ASheetWithoutPlacesEndsTheDrawSilentlyWithoutACycle)
     EXPECT_EQ(listFileRows().size(), 2);
     // Even when a stopped build has left the guards open, the draw adds no place.
     store.SheetBuilding = true;
-    EXPECT_TRUE(click([&] { ToolButton4Click(store, ui); }));
+    EXPECT_TRUE(click([&] { drawLots(store, ui); }));
     EXPECT_EQ(store.AT1.recordCount(), 0);
     EXPECT_FALSE(cycled());
 }
@@ -344,7 +341,7 @@ TEST_F(DrawTest, ASheetThatIsNotOpenIsAnErrorAndNothingIsCycled)
     writeList(QStringList{"А"});
     open();
     store.AT1.close();
-    EXPECT_FALSE(click([&] { ToolButton4Click(store, ui); }));
+    EXPECT_FALSE(click([&] { drawLots(store, ui); }));
     EXPECT_EQ(errors, QStringList{"Cannot perform this operation on a closed dataset"});
     EXPECT_FALSE(cycled());
 }
@@ -366,7 +363,7 @@ TEST_F(DrawTest, TheRandomTestCommandShowsTheStartPlaceOfOneValue)
         open();
         const QByteArray sheetBytes = testsupport::readAll(sheetPath());
         SeedRandomForTesting(1);
-        ToolButton5Click(store, ui);
+        showStartPlace(store, ui);
         EXPECT_EQ(ui.messages, QStringList{c.shown});
         EXPECT_EQ(testsupport::readAll(sheetPath()), sheetBytes);
         EXPECT_FALSE(cycled());
@@ -378,8 +375,8 @@ TEST_F(DrawTest, TheRandomTestCommandShowsTheStartPlaceOfOneValue)
     writeSheet({"", "", "", "", "", "", "", ""});
     open();
     SeedRandomForTesting(1);
-    ToolButton5Click(store, ui);
-    ToolButton5Click(store, ui);
+    showStartPlace(store, ui);
+    showStartPlace(store, ui);
     EXPECT_EQ(ui.messages, (QStringList{"1", QString::number(referenceStart(10982, 8))}));
 }
 

@@ -31,7 +31,7 @@ protected:
     }
     bool move()
     {
-        return click([&] { SpeedButton1Click(store); });
+        return click([&] { moveParticipant(store); });
     }
 };
 
@@ -162,7 +162,7 @@ TEST_F(MoveTest, APlaceThatCannotBeWrittenKeepsTheParticipantListed)
 TEST_F(MoveTest, ADrawnParticipantCanBeMovedIntoASecondPlace)
 {
     SeedRandomForTesting(1);
-    ASSERT_TRUE(click([&] { ToolButton4Click(store, ui); }));
+    ASSERT_TRUE(click([&] { drawLots(store, ui); }));
     int drawnAt = 0;
     const QStringList afterDraw = sheetFileRows();
     for (int i = 0; i < afterDraw.size(); ++i) {

@@ -245,7 +245,7 @@ TEST_F(CommandTest, ClearEmptiesTheListAtOnceAndLeavesTheSheet)
     store.AT2.go(4);
     store.AT2.edit();
     store.AT2.setFieldText("FIO", "Правка");
-    ToolButton9Click(store);
+    clearList(store);
     EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_EQ(store.AT2.state(), TableState::Browse) << "the row being edited goes with the list";
     EXPECT_EQ(store.AT2.rowCount(), 0);
@@ -258,7 +258,7 @@ TEST_F(CommandTest, ClearEmptiesTheListAtOnceAndLeavesTheSheet)
 TEST_F(CommandTest, ClearOnAListThatIsNotOpenDoesNothing)
 {
     writeList(kFive);
-    ToolButton9Click(store);
+    clearList(store);
     EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_EQ(listFileRows().size(), 5);
 }
@@ -287,7 +287,7 @@ TEST_F(CommandTest, RecordsMarkedByAnotherProgramTakePartInNothing)
     store.AT2.cancel();
 
     draw::SeedRandomForTesting(7);
-    ASSERT_TRUE(click([&] { draw::ToolButton4Click(store, ui); }));
+    ASSERT_TRUE(click([&] { draw::drawLots(store, ui); }));
     QStringList placed = sheetFileRows();
     placed.removeAll("|1");
     placed.removeAll("|2");
@@ -303,7 +303,7 @@ TEST_F(CommandTest, RecordsMarkedByAnotherProgramTakePartInNothing)
 
     store.AT2.go(2);
     store.AT1.go(1);
-    ASSERT_TRUE(click([&] { draw::SpeedButton1Click(store); }));
+    ASSERT_TRUE(click([&] { draw::moveParticipant(store); }));
     EXPECT_EQ(listFileRows(), (QStringList{"Анна|1", "Глеб|2", "Егор|3"}));
     EXPECT_EQ(store.AT2.markedCount(), 0);
     EXPECT_TRUE(errors.isEmpty());

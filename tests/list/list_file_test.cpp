@@ -73,12 +73,12 @@ protected:
     void load(const QString &path, const QString &filter = kTableFilter)
     {
         answer(path, filter);
-        ASSERT_TRUE(click([&] { ToolButton16Click(store, ui); }));
+        ASSERT_TRUE(click([&] { loadList(store, ui); }));
     }
     void save(const QString &path, const QString &filter = kTableFilter)
     {
         answer(path, filter);
-        ASSERT_TRUE(click([&] { ToolButton15Click(store, ui); }));
+        ASSERT_TRUE(click([&] { saveList(store, ui); }));
     }
 };
 
@@ -87,8 +87,8 @@ protected:
 TEST_F(ListFileTest, BothDialogsAskForADbfFileNamedSaveAndOfferCsv)
 {
     open();
-    ToolButton15Click(store, ui);
-    ToolButton16Click(store, ui);
+    saveList(store, ui);
+    loadList(store, ui);
     ASSERT_EQ(ui.requests.size(), 2u);
     const auto &s = ui.requests[0];
     const auto &l = ui.requests[1];
@@ -115,7 +115,7 @@ TEST_F(ListFileTest, SaveThenLoadGivesTheSameList)
         const QString path = currentDir.filePath(fileName);
         writeAll(path, "an older file of that name");
         save(path);
-        ToolButton9Click(store);
+        clearList(store);
         store.AT2.append();
         store.AT2.setFieldText("FIO", "Посторонний");
         store.AT2.post();
@@ -749,7 +749,7 @@ TEST_F(ListFileTest, CsvSurvivesARoundTripThroughLibreOfficeCalc)
     const QString theirs = out.filePath("ours.csv");
     ASSERT_TRUE(QFile::exists(theirs)) << soffice.readAllStandardError().toStdString();
     const QStringList before = listFileRows();
-    ToolButton9Click(store);
+    clearList(store);
     load(theirs);
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
     EXPECT_EQ(listFileRows(), before);

@@ -2,7 +2,8 @@
 
 // The store and the report as the window holds them, for the print tests: a program folder with
 // both tables, a current directory of its own for the header text and the templates, the report's
-// values wired to frReport1GetValue, and scripted windows for the store and for the report.
+// values installed as the window installs them, and scripted windows for the store and for the
+// report.
 
 #include "dbf/table_snapshot.h"
 #include "dbf_builder.h"
@@ -82,9 +83,7 @@ public:
         writeSheet(namedPlaces(8));
         testsupport::writeAll(listPath(), dbftest::listFile({}));
         report.setUi(&reportUi);
-        report.setValueHandler([this](const QString &name, QVariant &value) {
-            lotdraw::print::frReport1GetValue(store, name, value);
-        });
+        lotdraw::print::installReportValues(store, report);
         reportUi.onPreview = [this](lotdraw::preview::ReportPreview &) {
             shown.push_back({preparedText(report), store.PlaceCount, store.AT1.recNo(),
                              QFileInfo::exists(headerPath())});
@@ -117,7 +116,7 @@ public:
         open();
     }
 
-    void print() { lotdraw::print::ToolButton10Click(store, ui, report); }
+    void print() { lotdraw::print::printSheet(store, ui, report); }
 
     // The header text as the file "Header.rtf" holds it.
     QString savedHeader() const

@@ -5,7 +5,7 @@
 #include <QTextCursor>
 #include <optional>
 
-using lotdraw::print::frReport1GetValue;
+using lotdraw::print::reportValue;
 using printtest::namedPlaces;
 
 namespace {
@@ -101,7 +101,7 @@ TEST_P(PlaceValues, AnswerTheNameAsTheTableSays)
     const QString name = QString::fromUtf8(c.name);
     if (!c.error.isEmpty()) {
         try {
-            frReport1GetValue(store, name, value);
+            reportValue(store, name, value);
             FAIL() << "no error";
         } catch (const lotdraw::Error &e) {
             EXPECT_EQ(e.message(), c.error);
@@ -110,7 +110,7 @@ TEST_P(PlaceValues, AnswerTheNameAsTheTableSays)
         EXPECT_EQ(store.AT1.recNo(), 3);
         return;
     }
-    frReport1GetValue(store, name, value);
+    reportValue(store, name, value);
     if (!c.value) {
         EXPECT_FALSE(value.isValid()) << value.toString().toStdString();
         EXPECT_EQ(store.AT1.recNo(), 3);
@@ -132,13 +132,13 @@ TEST_F(Values, AClosedSheetGivesABlankForEveryPlace)
     ASSERT_FALSE(store.AT1.active());
     for (const char *name : {"F1", "F01", "F32", "F0", "F-1"}) {
         QVariant value;
-        frReport1GetValue(store, QString::fromLatin1(name), value);
+        reportValue(store, QString::fromLatin1(name), value);
         EXPECT_EQ(value, QVariant(QStringLiteral(" "))) << name;
     }
     QVariant value;
-    EXPECT_THROW(frReport1GetValue(store, QStringLiteral("Fx"), value), lotdraw::Error);
+    EXPECT_THROW(reportValue(store, QStringLiteral("Fx"), value), lotdraw::Error);
     header.setPlainText(QStringLiteral("Кубок"));
-    frReport1GetValue(store, QStringLiteral("N1"), value);
+    reportValue(store, QStringLiteral("N1"), value);
     EXPECT_EQ(value.toString(), QStringLiteral("Кубок\r\n"));
 }
 
@@ -147,14 +147,14 @@ TEST_F(Values, TheRecordsAreCountedAtEveryCall)
     open();
     ASSERT_EQ(store.PlaceCount, 8);
     QVariant before;
-    frReport1GetValue(store, QStringLiteral("F9"), before);
+    reportValue(store, QStringLiteral("F9"), before);
     EXPECT_EQ(before.toString(), QStringLiteral(" "));
     store.AT1.append();
     store.AT1.setFieldText(lotdraw::dbf::participant::kFio, QStringLiteral("Девятый"));
     store.AT1.post();
     ASSERT_EQ(store.PlaceCount, 8); // the count of the last OpenStore is not what counts
     QVariant after;
-    frReport1GetValue(store, QStringLiteral("F9"), after);
+    reportValue(store, QStringLiteral("F9"), after);
     EXPECT_EQ(after.toString(), QStringLiteral("9: Девятый"));
 }
 
@@ -166,7 +166,7 @@ TEST_F(Values, APendingEditOfAPlaceIsWrittenAndShown)
     store.AT1.edit();
     store.AT1.setFieldText(lotdraw::dbf::participant::kFio, QStringLiteral("Новиков  "));
     QVariant other;
-    frReport1GetValue(store, QStringLiteral("F5"), other);
+    reportValue(store, QStringLiteral("F5"), other);
     EXPECT_EQ(other.toString(), QStringLiteral("5: Место 5"));
     EXPECT_EQ(sheetFileNames().at(2), QStringLiteral("Новиков"));
 
@@ -175,13 +175,13 @@ TEST_F(Values, APendingEditOfAPlaceIsWrittenAndShown)
     store.AT1.edit();
     store.AT1.setFieldText(lotdraw::dbf::participant::kFio, QStringLiteral("Орлова"));
     QVariant same;
-    frReport1GetValue(store, QStringLiteral("F4"), same);
+    reportValue(store, QStringLiteral("F4"), same);
     EXPECT_EQ(same.toString(), QStringLiteral("4: Орлова"));
     EXPECT_EQ(store.AT1.state(), lotdraw::dbf::TableState::Browse);
     EXPECT_EQ(sheetFileNames().at(3), QStringLiteral("Орлова"));
 
     QVariant three;
-    frReport1GetValue(store, QStringLiteral("F3"), three);
+    reportValue(store, QStringLiteral("F3"), three);
     EXPECT_EQ(three.toString(), QStringLiteral("3: Новиков"));
 }
 
@@ -251,7 +251,7 @@ TEST_P(HeaderValue, IsThePlainTextLineByLine)
     open();
     GetParam().fill(header);
     QVariant value;
-    frReport1GetValue(store, QStringLiteral("N1"), value);
+    reportValue(store, QStringLiteral("N1"), value);
     ASSERT_EQ(value.typeId(), QMetaType::QString); // an empty text is an answer too
     EXPECT_EQ(value.toString(), GetParam().value);
 }
@@ -264,7 +264,7 @@ TEST_F(Values, AHeaderFileFromWordPadGivesItsLinesSoftBreaksIncluded)
     ASSERT_TRUE(QFile::copy(testsupport::dataPath("print/header_wordpad.rtf"), headerPath()));
     open();
     QVariant value;
-    frReport1GetValue(store, QStringLiteral("N1"), value);
+    reportValue(store, QStringLiteral("N1"), value);
     EXPECT_EQ(value.toString(), QStringLiteral("Первенство города\r\nпо шахматам\r\nГруппа А\r\n"));
 }
 
@@ -275,7 +275,7 @@ TEST_F(Values, TheHeaderIsWhatTheEditorHoldsNowNotWhatWasSaved)
     open();
     header.setPlainText(QStringLiteral("Новый"));
     QVariant value;
-    frReport1GetValue(store, QStringLiteral("N1"), value);
+    reportValue(store, QStringLiteral("N1"), value);
     EXPECT_EQ(value.toString(), QStringLiteral("Новый\r\n"));
 }
 

@@ -1,0 +1,890 @@
+#include "draw/team_draw.h"
+
+#include "draw/random.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+
+// How the draw with teams works. Only teams with two or more members are constrained; everyone
+// else is placed last, uniformly into what the teams leave free. The teams' part is a labelling:
+// which free places each team gets. Every labelling stands for the same number of placements of
+// the individual participants, so a uniform labelling followed by uniform shuffles within each team
+// is a uniform placement.
+//
+// Labellings are counted exactly by recursion over the bracket. A section's state is how many
+// members each team still puts into it; teams that look alike inside the section (the same fair
+// shares, the same hand-typed places there, the same count) are interchangeable, so the state
+// keeps only how many teams of each kind there are, and the same state in sections laid out alike
+// is counted once. Sampling then walks down from the whole sheet and shares each section's members
+// between its halves with probability proportional to the number of best labellings that follow.
+//
+// Two things keep the count small. No section may get more than a team's fair share plus a slack
+// (hand-typed members above it stay, but the slack is all the company they get); the slack starts
+// at 0 and grows only while a wider one could matter. And each way to share a section is first
+// judged by what every team could reach on its own there, which is never better than what the
+// teams reach together: a way that cannot match the best found so far is not followed.
+//
+// Finding the best placement is a min-cost flow with convex costs, each member a unit of flow; so
+// two best placements are joined by best placements each moving one member. When no best
+// placement within the slack reaches its limit where the section has room for more, none can lie
+// beyond it.
+
+namespace lotdraw::draw {
+
+namespace {
+
+// ---- drawing from the generator -----------------------------------------------------------
+
+// `bits` (1 to 60) uniform bits from the top of 15-bit values, the generator's better end.
+quint64 randomBits(int bits)
+{
+    quint64 value = 0;
+    int got = 0;
+    while (got < bits) {
+        value = (value << 15) | quint64(NextRandom());
+        got += 15;
+    }
+    return value >> (got - bits);
+}
+
+// A uniform value from 0 to n - 1 (n from 1 to 2^53): values of the smallest power-of-two range
+// holding n are drawn until one falls below n, so no value is favoured.
+quint64 uniformBelow(quint64 n)
+{
+    if (n <= 1)
+        return 0;
+    int bits = 1;
+    while ((quint64(1) << bits) < n)
+        ++bits;
+    for (;;) {
+        const quint64 value = randomBits(bits);
+        if (value < n)
+            return value;
+    }
+}
+
+template <class T> void shuffle(std::vector<T> &items)
+{
+    for (size_t i = items.size(); i > 1; --i)
+        std::swap(items[i - 1], items[size_t(uniformBelow(i))]);
+}
+
+// A number of labellings, which outgrows every integer type on a large sheet: a double mantissa in
+// [0.5, 1) with an exponent of its own. Exact while the value is an integer below 2^53.
+class Count {
+public:
+    Count() = default;
+    explicit Count(double value) { set(value, 0); }
+
+    Count operator*(const Count &other) const
+    {
+        Count product;
+        product.set(m_mantissa * other.m_mantissa, m_exponent + other.m_exponent);
+        return product;
+    }
+    Count operator+(const Count &other) const
+    {
+        if (other.isZero())
+            return *this;
+        if (isZero())
+            return other;
+        const Count &big = m_exponent >= other.m_exponent ? *this : other;
+        const Count &small = m_exponent >= other.m_exponent ? other : *this;
+        Count sum;
+        sum.set(big.m_mantissa + std::ldexp(small.m_mantissa, small.m_exponent - big.m_exponent),
+                big.m_exponent);
+        return sum;
+    }
+    bool isZero() const { return m_mantissa == 0; }
+    // The value is below 2^exponent().
+    int exponent() const { return m_exponent; }
+    // The value divided by 2^shift (0 when that underflows).
+    double scaled(int shift) const { return std::ldexp(m_mantissa, m_exponent - shift); }
+
+private:
+    void set(double mantissa, int exponent)
+    {
+        int e = 0;
+        m_mantissa = std::frexp(mantissa, &e);
+        m_exponent = m_mantissa == 0 ? 0 : exponent + e;
+    }
+
+    double m_mantissa = 0;
+    int m_exponent = 0;
+};
+
+// Picks i with probability weights[i] / (the sum); some weight is positive. Exact while the sum is
+// below 2^53; above it the weights are rounded to 53 bits, and so is the fraction that picks.
+size_t pickWeighted(const std::vector<Count> &weights)
+{
+    Q_ASSERT(!weights.empty());
+    Count total;
+    for (const Count &w : weights)
+        total = total + w;
+    if (total.exponent() <= 53) {
+        quint64 target = uniformBelow(quint64(total.scaled(0)));
+        for (size_t i = 0;; ++i) {
+            const quint64 w = quint64(weights[i].scaled(0));
+            if (target < w || i + 1 == weights.size())
+                return i;
+            target -= w;
+        }
+    }
+    const int shift = total.exponent();
+    double target = std::ldexp(double(randomBits(53)), -53) * total.scaled(shift);
+    size_t last = 0;
+    for (size_t i = 0; i < weights.size(); ++i) {
+        const double w = weights[i].scaled(shift);
+        if (w <= 0)
+            continue;
+        if (target < w)
+            return i;
+        target -= w;
+        last = i;
+    }
+    return last; // only rounding gets here
+}
+
+// ---- the bracket and its sections ---------------------------------------------------------
+
+constexpr int kMaxLevels = 32; // a sheet of up to 2^31 places
+
+// A constrained team.
+struct Team {
+    std::vector<int> caps;        // fair share of a section at each level, 0 to top
+    std::vector<int> fixedPlaces; // its hand-typed members, 0-based places
+    int count = 0;                // its members to place
+};
+
+// What a team looks like inside one section: the level, its fair shares up to there and its
+// hand-typed members there. Teams that look alike are interchangeable in that section.
+struct Profile {
+    int level = 0;
+    int cap = 0;   // fair share at this level
+    int fixed = 0; // hand-typed members in the section
+    int left = -1; // the same team in each half
+    int right = -1;
+};
+
+// Some interchangeable teams, each putting `count` members into a section.
+struct Group {
+    int profile = 0;
+    int count = 0;
+    int teams = 0;
+    auto operator<=>(const Group &) const = default;
+};
+using State = std::vector<Group>; // sorted, one group per profile and count
+
+// Sorts a state and merges its groups of the same profile and count.
+void normalise(State &state)
+{
+    std::sort(state.begin(), state.end());
+    size_t kept = 0;
+    for (size_t i = 0; i < state.size(); ++i) {
+        if (kept > 0 && state[kept - 1].profile == state[i].profile &&
+            state[kept - 1].count == state[i].count)
+            state[kept - 1].teams += state[i].teams;
+        else
+            state[kept++] = state[i];
+    }
+    state.resize(kept);
+}
+
+// Excess at each level (entry 0 unused), compared from the first round up.
+struct Cost {
+    int excess[kMaxLevels] = {};
+
+    friend Cost operator+(const Cost &a, const Cost &b)
+    {
+        Cost sum;
+        for (int i = 0; i < kMaxLevels; ++i)
+            sum.excess[i] = a.excess[i] + b.excess[i];
+        return sum;
+    }
+    friend Cost operator*(int times, const Cost &a)
+    {
+        Cost product;
+        for (int i = 0; i < kMaxLevels; ++i)
+            product.excess[i] = times * a.excess[i];
+        return product;
+    }
+    friend bool operator<(const Cost &a, const Cost &b)
+    {
+        for (int i = 0; i < kMaxLevels; ++i) {
+            if (a.excess[i] != b.excess[i])
+                return a.excess[i] < b.excess[i];
+        }
+        return false;
+    }
+    friend bool operator==(const Cost &, const Cost &) = default;
+};
+
+// Above every real cost, whose entry 0 is always 0.
+constexpr Cost kUnbounded{{1}};
+
+struct Outcome {
+    bool feasible = false;
+    bool touches = false; // some best labelling has a count at the slack's limit
+    Cost cost{};          // the least excess in the section and below
+    Cost below{};         // the part of it in the halves
+    Count ways;           // labellings with that excess
+};
+
+// The least excess one team could have in a section if the others took no room there.
+struct Bound {
+    bool feasible = false;
+    Cost cost{};
+};
+
+struct BoundKey {
+    int shape;
+    int profile;
+    int count;
+    bool operator==(const BoundKey &) const = default;
+};
+
+struct BoundKeyHash {
+    size_t operator()(const BoundKey &key) const
+    {
+        return size_t((quint64(quint32(key.shape)) * 1000003u + quint32(key.profile)) * 1000003u +
+                      quint32(key.count));
+    }
+};
+
+struct KeyHash {
+    size_t operator()(const std::vector<int> &key) const
+    {
+        quint64 h = 14695981039346656037ull;
+        for (int v : key) {
+            h ^= quint64(quint32(v));
+            h *= 1099511628211ull;
+        }
+        return size_t(h);
+    }
+};
+
+// A count a group's teams may put into the left half, and the least excess a team could have
+// in the two halves that way.
+struct Box {
+    int toLeft = 0;
+    Cost bound{};
+};
+
+// Working space for one level of the recursion, kept to spare allocations.
+struct Scratch {
+    std::vector<size_t> firstBox; // each group's boxes begin here; one more at the end
+    std::vector<Box> boxes;       // best bound first within a group
+    std::vector<int> fill;        // teams in each box
+    std::vector<Cost> rest;       // the least bound of the groups from each one on
+    State left;
+    State right;
+    Count ways; // the choices of teams that give the split
+    Cost bound; // what the teams could reach in the halves each on its own
+    // Sampling: the state, its teams group by group, and the splits it may take.
+    State state;
+    std::vector<int> teams;
+    std::vector<int> candidateFills;
+    std::vector<Count> candidateWeights;
+};
+
+// Thrown when the exact draw of all teams together has done more work than a draw should.
+struct TooMuchWork {};
+
+class TeamDraw {
+public:
+    // `workLimit` counts the ways of sharing a section that the draw may look at.
+    TeamDraw(const std::vector<bool> &freePlaces, std::vector<Team> teams, qint64 workLimit);
+
+    // The team of each place (-1 for none). Throws TooMuchWork past the work limit.
+    std::vector<int> labelPlaces();
+    // The same without counting: each section shared between its halves the way that would be
+    // best if every team had them to itself, at random among the ways that tie.
+    std::vector<int> labelGreedily();
+
+private:
+    struct Member {
+        int team;
+        int profile;
+        int count;
+    };
+
+    qint64 first(int level, qint64 index) const { return index << level; }
+    qint64 size(int level, qint64 index) const
+    {
+        return std::clamp<qint64>(m_places - first(level, index), 0, qint64(1) << level);
+    }
+    qint64 freeIn(int level, qint64 index) const
+    {
+        const qint64 begin = std::min(first(level, index), m_places);
+        return m_freeBefore[size_t(begin + size(level, index))] - m_freeBefore[size_t(begin)];
+    }
+    int profile(int level, const std::vector<int> &caps, const std::vector<int> &fixed);
+    const Count &binomial(int n, int k);
+    // The most members a team may put into a section: its fair share plus the slack, and no more
+    // than the section's free places.
+    qint64 limit(int profileId) const;
+    qint64 room(int profileId, qint64 freePlaces) const;
+    Cost nodeCost(int level, const State &state) const;
+    bool atLimit(int level, qint64 index, const State &state) const;
+
+    const Bound &bound(int level, qint64 index, int profileId, int count);
+    const Outcome &solve(int level, qint64 index, const State &state);
+    // Calls visit(scratch) for every way to share the state between the halves within the
+    // limits, with the split in scratch.left, scratch.right, scratch.ways and scratch.fill,
+    // leaving out those whose excess in the halves is sure to be above `worst`, which the
+    // visitor may lower as it goes.
+    template <class Visit>
+    void forEachSplit(int level, qint64 index, const State &state, Cost &worst, Visit visit);
+    void place(int level, qint64 index, std::vector<Member> members);
+
+    qint64 m_places = 0;
+    int m_top = 0; // the level of the whole sheet
+    qint64 m_slack = 0;
+    qint64 m_work = 0;
+    qint64 m_workLimit = 0;
+    bool m_greedy = false;
+    std::vector<qint64> m_freeBefore;
+    std::vector<Team> m_teams;
+    std::vector<int> m_rootProfiles;
+    std::vector<Profile> m_profiles;
+    std::unordered_map<std::vector<int>, int, KeyHash> m_profileIds;
+    std::vector<std::vector<int>> m_shapes; // by level and index: sections laid out alike share one
+    std::vector<std::vector<Count>> m_pascal;
+    std::vector<Scratch> m_scratch;
+    std::vector<int> m_key;
+    std::unordered_map<std::vector<int>, Outcome, KeyHash> m_memo;
+    std::unordered_map<BoundKey, Bound, BoundKeyHash> m_bounds;
+    std::vector<int> m_labels;
+};
+
+TeamDraw::TeamDraw(const std::vector<bool> &freePlaces, std::vector<Team> teams, qint64 workLimit)
+    : m_places(qint64(freePlaces.size())), m_workLimit(workLimit), m_teams(std::move(teams))
+{
+    while ((qint64(1) << m_top) < m_places)
+        ++m_top;
+    m_freeBefore.assign(freePlaces.size() + 1, 0);
+    for (size_t p = 0; p < freePlaces.size(); ++p)
+        m_freeBefore[p + 1] = m_freeBefore[p] + (freePlaces[p] ? 1 : 0);
+
+    // A section's layout is its size and which places are free, told apart bottom-up. Each level
+    // keeps one section past the sheet's end: the empty half of the last partial section.
+    std::vector<std::array<qint64, 4>> layouts; // few: a linear search finds them
+    m_shapes.resize(size_t(m_top + 1));
+    for (int level = 0; level <= m_top; ++level) {
+        const qint64 sections = ((m_places - 1) >> level) + 1;
+        for (qint64 j = 0; j <= sections; ++j) {
+            std::array<qint64, 4> layout{level, size(level, j), -1, -1};
+            if (level == 0)
+                layout[2] = freeIn(0, j);
+            else if (j < sections)
+                layout = {level, size(level, j), m_shapes[size_t(level - 1)][size_t(2 * j)],
+                          m_shapes[size_t(level - 1)][size_t(2 * j + 1)]};
+            const auto known = std::find(layouts.begin(), layouts.end(), layout);
+            m_shapes[size_t(level)].push_back(int(known - layouts.begin()));
+            if (known == layouts.end())
+                layouts.push_back(layout);
+        }
+    }
+    m_scratch.resize(size_t(m_top + 1));
+    for (const Team &team : m_teams)
+        m_rootProfiles.push_back(profile(m_top, team.caps, team.fixedPlaces));
+}
+
+int TeamDraw::profile(int level, const std::vector<int> &caps, const std::vector<int> &fixed)
+{
+    std::vector<int> key{level};
+    key.insert(key.end(), caps.begin() + 1, caps.begin() + level + 1);
+    key.push_back(-1);
+    key.insert(key.end(), fixed.begin(), fixed.end());
+    const auto known = m_profileIds.find(key);
+    if (known != m_profileIds.end())
+        return known->second;
+    Profile made;
+    made.level = level;
+    made.cap = caps[size_t(level)];
+    made.fixed = int(fixed.size());
+    if (level > 0) {
+        const int half = 1 << (level - 1);
+        std::vector<int> left;
+        std::vector<int> right;
+        for (int p : fixed) {
+            if (p < half)
+                left.push_back(p);
+            else
+                right.push_back(p - half);
+        }
+        made.left = profile(level - 1, caps, left);
+        made.right = profile(level - 1, caps, right);
+    }
+    const int id = int(m_profiles.size());
+    m_profiles.push_back(made);
+    m_profileIds.emplace(std::move(key), id);
+    return id;
+}
+
+const Count &TeamDraw::binomial(int n, int k)
+{
+    while (int(m_pascal.size()) <= n) {
+        const size_t row = m_pascal.size();
+        std::vector<Count> next(row + 1, Count(1));
+        for (size_t i = 1; i < row; ++i)
+            next[i] = m_pascal[row - 1][i - 1] + m_pascal[row - 1][i];
+        m_pascal.push_back(std::move(next));
+    }
+    return m_pascal[size_t(n)][size_t(k)];
+}
+
+qint64 TeamDraw::limit(int profileId) const
+{
+    const Profile &p = m_profiles[size_t(profileId)];
+    return std::max(p.cap, p.fixed) - p.fixed + m_slack;
+}
+
+qint64 TeamDraw::room(int profileId, qint64 freePlaces) const
+{
+    if (m_profiles[size_t(profileId)].level == 0)
+        return freePlaces;
+    return std::min(freePlaces, limit(profileId));
+}
+
+Cost TeamDraw::nodeCost(int level, const State &state) const
+{
+    Cost cost{};
+    for (const Group &g : state) {
+        const Profile &p = m_profiles[size_t(g.profile)];
+        // Only what this draw adds counts: hand-typed excess is the same for every placement.
+        cost.excess[level] +=
+            g.teams * (std::max(0, p.fixed + g.count - p.cap) - std::max(0, p.fixed - p.cap));
+    }
+    return cost;
+}
+
+bool TeamDraw::atLimit(int level, qint64 index, const State &state) const
+{
+    if (level == 0 || level == m_top)
+        return false; // bounded by free places only, or not at all
+    return std::any_of(state.begin(), state.end(), [&](const Group &g) {
+        return g.count == limit(g.profile) && limit(g.profile) < freeIn(level, index);
+    });
+}
+
+const Bound &TeamDraw::bound(int level, qint64 index, int profileId, int count)
+{
+    const BoundKey key{m_shapes[size_t(level)][size_t(index)], profileId, count};
+    const auto known = m_bounds.find(key);
+    if (known != m_bounds.end())
+        return known->second;
+    Bound result;
+    if (count == 0 || level == 0) {
+        result.feasible = count <= freeIn(level, index);
+    } else {
+        const Profile &p = m_profiles[size_t(profileId)];
+        const qint64 freeLeft = freeIn(level - 1, 2 * index);
+        const qint64 freeRight = freeIn(level - 1, 2 * index + 1);
+        const int low = int(std::max<qint64>(0, count - room(p.right, freeRight)));
+        const int high = int(std::min<qint64>(count, room(p.left, freeLeft)));
+        for (int toLeft = low; toLeft <= high; ++toLeft) {
+            const Bound &left = bound(level - 1, 2 * index, p.left, toLeft);
+            const Bound &right = bound(level - 1, 2 * index + 1, p.right, count - toLeft);
+            if (!left.feasible || !right.feasible)
+                continue;
+            const Cost cost = left.cost + right.cost;
+            if (!result.feasible || cost < result.cost)
+                result.cost = cost;
+            result.feasible = true;
+        }
+        result.cost.excess[level] +=
+            std::max(0, p.fixed + count - p.cap) - std::max(0, p.fixed - p.cap);
+    }
+    return m_bounds.emplace(key, result).first->second;
+}
+
+template <class Visit>
+void TeamDraw::forEachSplit(int level, qint64 index, const State &state, Cost &worst, Visit visit)
+{
+    Scratch &s = m_scratch[size_t(level)];
+    const qint64 freeLeft = freeIn(level - 1, 2 * index);
+    const qint64 freeRight = freeIn(level - 1, 2 * index + 1);
+
+    // The counts each group's teams may put into the left half, best bound first.
+    s.firstBox.clear();
+    s.boxes.clear();
+    for (const Group &g : state) {
+        const Profile &p = m_profiles[size_t(g.profile)];
+        const size_t begin = s.boxes.size();
+        s.firstBox.push_back(begin);
+        const int low = int(std::max<qint64>(0, g.count - room(p.right, freeRight)));
+        const int high = int(std::min<qint64>(g.count, room(p.left, freeLeft)));
+        for (int toLeft = low; toLeft <= high; ++toLeft) {
+            const Bound &left = bound(level - 1, 2 * index, p.left, toLeft);
+            const Bound &right = bound(level - 1, 2 * index + 1, p.right, g.count - toLeft);
+            if (left.feasible && right.feasible)
+                s.boxes.push_back({toLeft, left.cost + right.cost});
+        }
+        if (s.boxes.size() == begin)
+            return;
+        std::stable_sort(s.boxes.begin() + qsizetype(begin), s.boxes.end(),
+                         [](const Box &a, const Box &b) { return a.bound < b.bound; });
+    }
+    s.firstBox.push_back(s.boxes.size());
+    s.rest.assign(state.size() + 1, Cost{});
+    for (size_t g = state.size(); g-- > 0;)
+        s.rest[g] = s.rest[g + 1] + state[g].teams * s.boxes[s.firstBox[g]].bound;
+    s.fill.assign(s.boxes.size(), 0);
+
+    auto offer = [&](const Count &ways, const Cost &bound) {
+        s.left.clear();
+        s.right.clear();
+        for (size_t g = 0; g < state.size(); ++g) {
+            const Profile &p = m_profiles[size_t(state[g].profile)];
+            for (size_t box = s.firstBox[g]; box < s.firstBox[g + 1]; ++box) {
+                const int teams = s.fill[box];
+                const int toLeft = s.boxes[box].toLeft;
+                if (teams > 0 && toLeft > 0)
+                    s.left.push_back({p.left, toLeft, teams});
+                if (teams > 0 && state[g].count > toLeft)
+                    s.right.push_back({p.right, state[g].count - toLeft, teams});
+            }
+        }
+        normalise(s.left);
+        normalise(s.right);
+        s.ways = ways;
+        s.bound = bound;
+        visit(s);
+    };
+    // Where no team could do better than no excess, there is nothing to cut off.
+    const bool judged = std::any_of(s.boxes.begin(), s.boxes.end(),
+                                    [](const Box &box) { return !(box.bound == Cost{}); });
+    // Teams into boxes, group by group and box by box, as many into the better boxes as fit.
+    auto fill = [&](auto &&self, size_t g, size_t box, int teams, qint64 left, qint64 right,
+                    const Cost &sofar, const Count &ways) -> void {
+        const bool last = box + 1 == s.firstBox[g + 1];
+        for (int n = teams; n >= (last ? teams : 0); --n) {
+            if (++m_work > m_workLimit)
+                throw TooMuchWork();
+            const int others = teams - n;
+            Cost atLeast = sofar;
+            if (judged) {
+                atLeast = sofar + n * s.boxes[box].bound;
+                // Teams not put here go into boxes no better than the next: fewer here, no better.
+                const Cost floor = atLeast + s.rest[g + 1] +
+                                   (others > 0 ? others * s.boxes[box + 1].bound : Cost{});
+                if (worst < floor)
+                    break;
+            }
+            const qint64 toLeft = left + qint64(n) * s.boxes[box].toLeft;
+            const qint64 toRight = right + qint64(n) * (state[g].count - s.boxes[box].toLeft);
+            if (toLeft > freeLeft || toRight > freeRight)
+                continue;
+            s.fill[box] = n;
+            const Count chosen = ways * binomial(teams, n);
+            if (others > 0)
+                self(self, g, box + 1, others, toLeft, toRight, atLeast, chosen);
+            else if (g + 1 < state.size())
+                self(self, g + 1, s.firstBox[g + 1], state[g + 1].teams, toLeft, toRight, atLeast,
+                     chosen);
+            else
+                offer(chosen, atLeast);
+        }
+        s.fill[box] = 0;
+    };
+    fill(fill, 0, 0, state.front().teams, 0, 0, Cost{}, Count(1));
+}
+
+const Outcome &TeamDraw::solve(int level, qint64 index, const State &state)
+{
+    static const Outcome nobody{true, false, {}, {}, Count(1)};
+    if (state.empty())
+        return nobody;
+    m_key.clear();
+    m_key.push_back(m_shapes[size_t(level)][size_t(index)]);
+    for (const Group &g : state) {
+        m_key.push_back(g.profile);
+        m_key.push_back(g.count);
+        m_key.push_back(g.teams);
+    }
+    const auto known = m_memo.find(m_key);
+    if (known != m_memo.end())
+        return known->second;
+
+    std::vector<int> key = m_key;
+    Outcome outcome;
+    if (level == 0) {
+        qint64 members = 0;
+        for (const Group &g : state)
+            members += qint64(g.count) * g.teams;
+        outcome.feasible = members <= freeIn(0, index);
+        outcome.ways = Count(1);
+    } else {
+        Cost worst = kUnbounded;
+        forEachSplit(level, index, state, worst, [&](const Scratch &split) {
+            const Outcome &left = solve(level - 1, 2 * index, split.left);
+            if (!left.feasible)
+                return;
+            const Outcome &right = solve(level - 1, 2 * index + 1, split.right);
+            if (!right.feasible)
+                return;
+            const Cost below = left.cost + right.cost;
+            const Count ways = split.ways * left.ways * right.ways;
+            const bool touches = left.touches || right.touches;
+            if (!outcome.feasible || below < outcome.below) {
+                outcome.feasible = true;
+                outcome.below = below;
+                outcome.ways = ways;
+                outcome.touches = touches;
+                worst = below;
+            } else if (below == outcome.below) {
+                outcome.ways = outcome.ways + ways;
+                outcome.touches = outcome.touches || touches;
+            }
+        });
+        if (outcome.feasible) {
+            outcome.cost = outcome.below + nodeCost(level, state);
+            outcome.touches = outcome.touches || atLimit(level, index, state);
+        }
+    }
+    return m_memo.emplace(std::move(key), outcome).first->second;
+}
+
+void TeamDraw::place(int level, qint64 index, std::vector<Member> members)
+{
+    if (members.empty())
+        return;
+    if (level == 0) {
+        m_labels[size_t(first(0, index))] = members.front().team;
+        return;
+    }
+    Scratch &s = m_scratch[size_t(level)];
+    std::sort(members.begin(), members.end(), [](const Member &a, const Member &b) {
+        return std::tie(a.profile, a.count, a.team) < std::tie(b.profile, b.count, b.team);
+    });
+    s.state.clear();
+    s.teams.clear();
+    for (const Member &m : members) {
+        if (s.state.empty() || s.state.back().profile != m.profile ||
+            s.state.back().count != m.count)
+            s.state.push_back({m.profile, m.count, 0});
+        ++s.state.back().teams;
+        s.teams.push_back(m.team);
+    }
+
+    // The splits that lead to the best placements, weighted by how many follow each.
+    s.candidateFills.clear();
+    s.candidateWeights.clear();
+    if (m_greedy) {
+        Cost best = kUnbounded;
+        forEachSplit(level, index, s.state, best, [&](const Scratch &split) {
+            if (split.bound < best) {
+                s.candidateFills.clear();
+                s.candidateWeights.clear();
+                best = split.bound;
+            }
+            s.candidateFills.insert(s.candidateFills.end(), split.fill.begin(), split.fill.end());
+            s.candidateWeights.push_back(split.ways);
+        });
+    } else {
+        Cost best = solve(level, index, s.state).below;
+        forEachSplit(level, index, s.state, best, [&](const Scratch &split) {
+            const Outcome &left = solve(level - 1, 2 * index, split.left);
+            const Outcome &right = solve(level - 1, 2 * index + 1, split.right);
+            if (!left.feasible || !right.feasible || left.cost + right.cost != best)
+                return;
+            s.candidateFills.insert(s.candidateFills.end(), split.fill.begin(), split.fill.end());
+            s.candidateWeights.push_back(split.ways * left.ways * right.ways);
+        });
+    }
+    const size_t chosen = pickWeighted(s.candidateWeights);
+    const int *fill = s.candidateFills.data() + chosen * s.boxes.size();
+
+    // Which teams of a group go into which box is uniform: a shuffle, then the boxes in order.
+    std::vector<Member> left;
+    std::vector<Member> right;
+    auto team = s.teams.begin();
+    for (size_t g = 0; g < s.state.size(); ++g) {
+        const Group &group = s.state[g];
+        const Profile &p = m_profiles[size_t(group.profile)];
+        std::vector<int> teams(team, team + group.teams);
+        team += group.teams;
+        shuffle(teams);
+        auto next = teams.begin();
+        for (size_t box = s.firstBox[g]; box < s.firstBox[g + 1]; ++box) {
+            const int toLeft = s.boxes[box].toLeft;
+            for (int n = 0; n < fill[box]; ++n, ++next) {
+                if (toLeft > 0)
+                    left.push_back({*next, p.left, toLeft});
+                if (group.count > toLeft)
+                    right.push_back({*next, p.right, group.count - toLeft});
+            }
+        }
+    }
+    place(level - 1, 2 * index, std::move(left));
+    place(level - 1, 2 * index + 1, std::move(right));
+}
+
+std::vector<int> TeamDraw::labelGreedily()
+{
+    m_labels.assign(size_t(m_places), -1);
+    m_greedy = true;
+    m_slack = m_places; // only the free places limit, so every share fits
+    m_bounds.clear();
+    std::vector<Member> members;
+    for (size_t t = 0; t < m_teams.size(); ++t)
+        members.push_back({int(t), m_rootProfiles[t], m_teams[t].count});
+    place(m_top, 0, std::move(members));
+    return m_labels;
+}
+
+std::vector<int> TeamDraw::labelPlaces()
+{
+    m_labels.assign(size_t(m_places), -1);
+    State root;
+    std::vector<Member> members;
+    for (size_t t = 0; t < m_teams.size(); ++t) {
+        root.push_back({m_rootProfiles[t], m_teams[t].count, 1});
+        members.push_back({int(t), m_rootProfiles[t], m_teams[t].count});
+    }
+    normalise(root);
+    // The slack grows until the best placements within it are the best of all: a placement
+    // without excess cannot be bettered, and when no best placement reaches the limit anywhere
+    // a section has room for more, no placement beyond the limit is as good. Past the number
+    // of places nothing limits but the free places, so the loop ends.
+    for (m_slack = 0;; m_slack = m_slack == 0 ? 1 : 2 * m_slack) {
+        m_memo.clear();
+        m_bounds.clear();
+        const Outcome &whole = solve(m_top, 0, root);
+        if (whole.feasible && (whole.cost == Cost{} || !whole.touches))
+            break;
+    }
+    place(m_top, 0, std::move(members));
+    return m_labels;
+}
+
+// Far above what any sheet of 32 places needs (a few thousand at most), and a few tens of
+// milliseconds of work.
+constexpr qint64 kWorkLimit = 300000;
+qint64 g_workLimit = kWorkLimit;
+
+// The team of each place (-1 for none): the exact draw, or, should counting take too long (only
+// ever seen on sheets of hundreds of places with many large teams), the greedy one.
+std::vector<int> labelTeams(const std::vector<bool> &freePlaces, const std::vector<Team> &teams)
+{
+    if (teams.empty())
+        return std::vector<int>(freePlaces.size(), -1);
+    try {
+        return TeamDraw(freePlaces, teams, g_workLimit).labelPlaces();
+    } catch (const TooMuchWork &) {
+        return TeamDraw(freePlaces, teams, std::numeric_limits<qint64>::max()).labelGreedily();
+    }
+}
+
+} // namespace
+
+QString teamKey(const QString &team)
+{
+    qsizetype begin = 0;
+    qsizetype end = team.size();
+    while (begin < end && team[begin].unicode() <= 32)
+        ++begin;
+    while (end > begin && team[end - 1].unicode() <= 32)
+        --end;
+    return team.mid(begin, end - begin).toCaseFolded();
+}
+
+bool teamsInPlay(const QStringList &participantTeams)
+{
+    QStringList keys;
+    for (const QString &team : participantTeams) {
+        const QString key = teamKey(team);
+        if (!key.isEmpty())
+            keys.push_back(key);
+    }
+    keys.sort();
+    return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
+}
+
+std::vector<int> drawWithTeams(const std::vector<SheetPlace> &places,
+                               const QStringList &participantTeams)
+{
+    std::vector<int> result(size_t(participantTeams.size()), 0);
+    std::vector<bool> freePlaces;
+    std::vector<int> freeList;
+    for (size_t p = 0; p < places.size(); ++p) {
+        freePlaces.push_back(places[p].free);
+        if (places[p].free)
+            freeList.push_back(int(p));
+    }
+    const qsizetype placed =
+        std::min<qsizetype>(participantTeams.size(), qsizetype(freeList.size()));
+
+    // Every team met, with its hand-typed members and its participants placed here.
+    struct Seen {
+        std::vector<int> fixedPlaces;
+        std::vector<int> participants;
+    };
+    std::map<QString, Seen> seen;
+    for (size_t p = 0; p < places.size(); ++p) {
+        const QString key = teamKey(places[p].team);
+        if (!places[p].free && !key.isEmpty())
+            seen[key].fixedPlaces.push_back(int(p));
+    }
+    for (qsizetype i = 0; i < placed; ++i) {
+        const QString key = teamKey(participantTeams[i]);
+        if (!key.isEmpty())
+            seen[key].participants.push_back(int(i));
+    }
+
+    int top = 0;
+    while ((qint64(1) << top) < qint64(places.size()))
+        ++top;
+    std::vector<Team> teams;
+    std::vector<std::vector<int>> teamParticipants;
+    std::vector<bool> constrained(size_t(participantTeams.size()), false);
+    for (const auto &[key, s] : seen) {
+        const qint64 members = qint64(s.fixedPlaces.size() + s.participants.size());
+        if (s.participants.empty() || members < 2)
+            continue;
+        Team team;
+        for (int level = 0; level <= top; ++level) {
+            const qint64 sections = (qint64(places.size()) + (qint64(1) << level) - 1) >> level;
+            team.caps.push_back(int((members + sections - 1) / sections));
+        }
+        team.fixedPlaces = s.fixedPlaces;
+        team.count = int(s.participants.size());
+        teams.push_back(std::move(team));
+        teamParticipants.push_back(s.participants);
+        for (int i : s.participants)
+            constrained[size_t(i)] = true;
+    }
+
+    const std::vector<int> labels = labelTeams(freePlaces, teams);
+
+    // Within a team, and for everyone without one, any order is as likely as any other.
+    std::vector<std::vector<int>> teamPlaces(teamParticipants.size());
+    std::vector<int> leftOver;
+    for (int p : freeList)
+        (labels[size_t(p)] >= 0 ? teamPlaces[size_t(labels[size_t(p)])] : leftOver).push_back(p);
+    for (size_t t = 0; t < teamParticipants.size(); ++t) {
+        shuffle(teamPlaces[t]);
+        for (size_t i = 0; i < teamParticipants[t].size(); ++i)
+            result[size_t(teamParticipants[t][i])] = teamPlaces[t][i] + 1;
+    }
+    shuffle(leftOver);
+    size_t next = 0;
+    for (qsizetype i = 0; i < placed; ++i) {
+        if (!constrained[size_t(i)])
+            result[size_t(i)] = leftOver[next++] + 1;
+    }
+    return result;
+}
+
+void setTeamDrawWorkLimitForTesting(qint64 limit)
+{
+    g_workLimit = limit < 0 ? kWorkLimit : limit;
+}
+
+} // namespace lotdraw::draw
