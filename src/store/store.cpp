@@ -223,7 +223,10 @@ void OpenStore(Store &store, Ui &ui)
         if (result == 0) {
             // A row that a close could not write is tried once more, and stays if it fails again.
             steps.run([&] {
-                table->removeLeftovers(); // what rewrites cut short by a crash left beside it
+                if (!store.leftoversRemoved.contains(table)) {
+                    table->removeLeftovers(); // what rewrites cut short by a crash left beside it
+                    store.leftoversRemoved.insert(table);
+                }
                 table->setSpeedMode(false);
                 table->setTurboRead(false);
                 table->goTop();

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 
 class QTextDocument;
@@ -53,6 +54,10 @@ public:
     // Whether the operator has been told that the list holds more participants than its numbers
     // reach.
     bool placeLimitTold = false;
+    // The tables whose leftover temporary files have been removed in this run: only a crash
+    // leaves them, so once, at the first open, is enough (a scan at every cycle was a tenth of
+    // a draw's time).
+    QSet<const dbf::DbfTable *> leftoversRemoved;
 
     // What this copy knows of the header file, kept by OpenStore and CloseStore: the header text
     // (as RTF) it last read or wrote, the file as it was then, a file it would not load, and

@@ -67,6 +67,19 @@ TEST_F(StoreTest, OpenStoreOpensBothTablesOnTheirFirstRecords)
     EXPECT_EQ(store.AT2.recNo(), 1);
 }
 
+TEST_F(StoreTest, TheFirstOpenRemovesWhatAnInterruptedRewriteLeftBesideTheTables)
+{
+    const QStringList strays{".name.dbf.0123456789ab", ".sort.dbf.abcdef012345"};
+    for (const QString &stray : strays)
+        writeAll(programDir.filePath(stray), "torn");
+    writeAll(programDir.filePath(".name.dbf.old"), "not ours");
+    OpenStore(store, ui);
+    for (const QString &stray : strays)
+        EXPECT_FALSE(QFile::exists(programDir.filePath(stray))) << stray.toStdString();
+    EXPECT_TRUE(QFile::exists(programDir.filePath(".name.dbf.old")));
+    EXPECT_TRUE(ui.messages.isEmpty());
+}
+
 TEST_F(StoreTest, ATableThatFailsToOpenIsReportedTwiceAndLeftClosed)
 {
     QFile::remove(programDir.filePath("sort.dbf"));
