@@ -80,7 +80,13 @@ void loadHeader(Store &store, Ui &ui)
                       .arg(kHeaderFile)
                       .arg(stamp.size);
     } else {
-        rtf::loadFile(kHeaderFile, loaded);
+        try {
+            rtf::loadFile(kHeaderFile, loaded);
+        } catch (...) {
+            // Told once: later cycles leave it, and a close asks before replacing it.
+            store.headerRefused = stamp;
+            throw;
+        }
         const int longest = longestParagraph(loaded);
         if (longest > kMaxHeaderParagraph) {
             refusal = QStringLiteral("Заголовок не загружен: в файле %1 есть абзац длиннее %2 "
@@ -119,7 +125,11 @@ bool headerToWrite(Store &store, Ui &ui, const QByteArray &text)
                                  "прочитала или записала: его могла записать другая программа "
                                  "или другая копия этой.\nЗаменить его текстом заголовка из окна?");
         if (!ui.askQuestion(question.arg(kHeaderFile))) {
-            store.headerUnsaved = false; // the file stays, and is what the editor shows next
+            // The file stays. A changed one is what the editor shows next; beside one that was
+            // not loaded the editor keeps this text, which is then not asked about at every cycle.
+            store.headerUnsaved = false;
+            if (stamp == store.headerRefused)
+                store.headerText = text;
             return false;
         }
     }

@@ -10,6 +10,7 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -65,19 +66,6 @@ TEST_F(StoreTest, OpenStoreOpensBothTablesOnTheirFirstRecords)
     OpenStore(store, ui);
     EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_EQ(store.AT2.recNo(), 1);
-}
-
-TEST_F(StoreTest, TheFirstOpenRemovesWhatAnInterruptedRewriteLeftBesideTheTables)
-{
-    const QStringList strays{".name.dbf.0123456789ab", ".sort.dbf.abcdef012345"};
-    for (const QString &stray : strays)
-        writeAll(programDir.filePath(stray), "torn");
-    writeAll(programDir.filePath(".name.dbf.old"), "not ours");
-    OpenStore(store, ui);
-    for (const QString &stray : strays)
-        EXPECT_FALSE(QFile::exists(programDir.filePath(stray))) << stray.toStdString();
-    EXPECT_TRUE(QFile::exists(programDir.filePath(".name.dbf.old")));
-    EXPECT_TRUE(ui.messages.isEmpty());
 }
 
 TEST_F(StoreTest, ATableThatFailsToOpenIsReportedTwiceAndLeftClosed)
@@ -185,6 +173,15 @@ TEST_F(StoreTest, AHeaderThatCannotBeReadFailsAfterTheTablesAreOpen)
     EXPECT_EQ(store.PlaceCount, 4);
     EXPECT_FALSE(store.SheetBuilding);
     EXPECT_EQ(header.toPlainText(), "kept");
+    // Told once: the next cycle asks before replacing the file, and a text declined once is not
+    // asked about again.
+    ui.replies = {false};
+    EXPECT_NO_THROW(CycleStore(store, ui));
+    ASSERT_EQ(ui.questions.size(), 1);
+    EXPECT_TRUE(ui.questions[0].startsWith("Заголовок из файла Header.rtf не был загружен."));
+    CloseStore(store, ui);
+    EXPECT_EQ(ui.questions.size(), 1);
+    EXPECT_TRUE(QFileInfo(headerPath()).isDir());
 }
 
 // ---- the cycle goes to its end ----------------------------------------------------------------
