@@ -116,7 +116,7 @@ bool headerToWrite(Store &store, Ui &ui, const QByteArray &text)
     const FileStamp stamp = FileStamp::of(kHeaderFile);
     if (stamp.exists && text == store.headerText)
         return false; // the file holds this text already, or another copy's newer one
-    if (stamp.exists && stamp != store.headerSeen) {
+    if (stamp.exists && stamp != store.headerSeen && stamp != store.headerAgreed) {
         const QString question =
             stamp == store.headerRefused
                 ? QStringLiteral("Заголовок из файла %1 не был загружен.\nЗаменить этот файл "
@@ -132,6 +132,7 @@ bool headerToWrite(Store &store, Ui &ui, const QByteArray &text)
                 store.headerText = text;
             return false;
         }
+        store.headerAgreed = stamp; // a write that fails is tried again without a second question
     }
     return true;
 }

@@ -65,6 +65,7 @@ public:
     QByteArray headerText;
     FileStamp headerSeen;
     FileStamp headerRefused;
+    FileStamp headerAgreed; // the file as it was when the operator agreed to replace it
     bool headerUnsaved = false;
     bool headerDropped = false; // the window closed without it, as the operator chose
 

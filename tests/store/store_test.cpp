@@ -182,6 +182,14 @@ TEST_F(StoreTest, AHeaderThatCannotBeReadFailsAfterTheTablesAreOpen)
     CloseStore(store, ui);
     EXPECT_EQ(ui.questions.size(), 1);
     EXPECT_TRUE(QFileInfo(headerPath()).isDir());
+    // Agreed to, the write fails, and is tried again at the next close without a second question.
+    header.setPlainText("Кубок");
+    ui.replies = {true};
+    EXPECT_THROW(CloseStore(store, ui), lotdraw::Error);
+    OpenStore(store, ui); // the editor keeps the newer text
+    EXPECT_THROW(CloseStore(store, ui), lotdraw::Error);
+    EXPECT_EQ(ui.questions.size(), 2);
+    EXPECT_EQ(header.toPlainText(), "Кубок");
 }
 
 // ---- the cycle goes to its end ----------------------------------------------------------------
