@@ -187,6 +187,10 @@ void loadList(store::Store &store, store::Ui &ui)
                            .arg(answer->path, *table));
         return;
     }
+    if (!list.active()) {
+        ui.showMessage(QStringLiteral("Ошибка загрузки из файла..."));
+        return;
+    }
     try {
         const int largest = list.largestNumber(kPlace);
         auto tellLimit = [&](qsizetype count) {
@@ -216,8 +220,9 @@ void loadList(store::Store &store, store::Ui &ui)
         const Participants participants = ListFile::readCsv(answer->path, largest);
         tellLimit(participants.size());
         replaceList(list, participants);
-    } catch (const Error &) {
-        ui.showMessage(QStringLiteral("Ошибка загрузки из файла..."));
+    } catch (const Error &e) {
+        // The operator is told why, so the file can be put right.
+        ui.showMessage(QStringLiteral("Ошибка загрузки из файла...\n%1").arg(e.message()));
     }
 }
 

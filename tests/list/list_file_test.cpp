@@ -252,6 +252,7 @@ struct BadFile {
     const char *name;
     QByteArray bytes; // empty: no file at all
     const char *fileName;
+    const char *reason; // what the message says after kLoadFailed
 };
 
 dbftest::Table oneRecord(const QByteArray &fio, std::vector<dbftest::Field> fields = {})
@@ -282,25 +283,39 @@ std::vector<BadFile> badFiles()
         QByteArray(enc866.encode(QStringLiteral("Иванов"))).leftJustified(35, ' ') + "12345",
         {{"FIO", 'C', 35, 0}, {"PLACE", 'N', 5, 0}});
     return {
-        {"MissingFile", {}, "save.dbf"},
-        {"EmptyFile", QByteArray(), "empty.dbf"},
-        {"NotATable", "this is not a table at all, just some text", "text.dbf"},
-        {"TruncatedRecords", good.left(good.size() - 20), "cut.dbf"},
-        {"NameTooLong", tooLong.bytes(), "long.dbf"},
-        {"CharacterOutside866", euro.bytes(), "euro.dbf"},
-        {"ControlCharacter", control.bytes(), "tab.dbf"},
-        {"NoFioField", noFio.bytes(), "nofio.dbf"},
-        {"FioNotCharacter", numericFio.bytes(), "numeric.dbf"},
-        {"NumberWiderThanTheList", wideNumber.bytes(), "wide.dbf"},
-        {"CsvNameTooLong", "1;" + QString(36, QChar(u'Ж')).toUtf8() + "\n", "long.csv"},
-        {"CsvOutside866", QStringLiteral("1;Танака 田中\n").toUtf8(), "kanji.csv"},
-        {"CsvThreeColumns", "1;Иванов;лишнее\n", "three.csv"},
-        {"CsvQuoteLeftOpen", "1;\"Иванов\n2;Петров\n", "open.csv"},
+        {"MissingFile", {}, "save.dbf", "save.dbf не найден"},
+        {"EmptyFile", QByteArray(), "empty.dbf",
+         "Повреждённый файл таблицы: файл короче заголовка"},
+        {"NotATable", "this is not a table at all, just some text", "text.dbf",
+         "Не поддерживается версия файла 0x74"},
+        {"TruncatedRecords", good.left(good.size() - 20), "cut.dbf",
+         "Повреждённый файл таблицы: записей (2) больше, чем помещается в файле"},
+        {"NameTooLong", tooLong.bytes(), "long.dbf",
+         "участник 1: имя «ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ» длиннее 35 символов"},
+        {"CharacterOutside866", euro.bytes(), "euro.dbf",
+         "участник 1: Символ «€» (U+20AC) нельзя сохранить в таблице: его нет в кодовой странице "
+         "866"},
+        {"ControlCharacter", control.bytes(), "tab.dbf",
+         "Управляющий символ U+0009 нельзя сохранить в таблице"},
+        {"NoFioField", noFio.bytes(), "nofio.dbf", "nofio.dbf нет поля FIO"},
+        {"FioNotCharacter", numericFio.bytes(), "numeric.dbf", "numeric.dbf не символьное"},
+        {"NumberWiderThanTheList", wideNumber.bytes(), "wide.dbf",
+         "Translate error. Value out of bounds"},
+        {"CsvNameTooLong", "1;" + QString(36, QChar(u'Ж')).toUtf8() + "\n", "long.csv",
+         "long.csv: участник 1: имя «ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ» длиннее 35 символов"},
+        {"CsvOutside866", QStringLiteral("1;Танака 田中\n").toUtf8(), "kanji.csv",
+         "kanji.csv: участник 1: Символ «田» (U+7530) нельзя сохранить в таблице"},
+        {"CsvThreeColumns", "1;Иванов;лишнее\n", "three.csv",
+         "three.csv: строки файла не похожи на список"},
+        {"CsvQuoteLeftOpen", "1;\"Иванов\n2;Петров\n", "open.csv",
+         "open.csv: кавычка в конце файла не закрыта"},
         {"CsvBadUtf8AfterBom",
          "\xEF\xBB\xBF"
          "1;\xC0\xC1\n",
-         "bom.csv"},
-        {"CsvNumberTooWide", "12345;Иванов\n", "wide.csv"},
+         "bom.csv", "bom.csv: файл помечен как UTF-8, но содержит неверные байты"},
+        {"CsvNumberTooWide", "12345;Иванов\n", "wide.csv", "Translate error. Value out of bounds"},
+        {"CsvNullCharacter", QByteArray("1;Иван") + QByteArray(1, '\0') + "ов\n", "nul.csv",
+         "nul.csv: участник 1: Управляющий символ U+0000 нельзя сохранить в таблице"},
     };
 }
 
@@ -322,7 +337,11 @@ TEST_P(FailingLoad, ShowsTheMessageAndChangesNothing)
     store.AT2.setFieldText("FIO", "Правка");
     const Before b = before();
     load(path, QFileInfo(path).suffix() == "csv" ? kCsvFilter : kTableFilter);
-    EXPECT_EQ(ui.messages, QStringList{kLoadFailed});
+    // The operator is told why, so the file can be put right.
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages[0].startsWith(kLoadFailed + "\n")) << ui.messages[0].toStdString();
+    EXPECT_TRUE(ui.messages[0].contains(QString::fromUtf8(f.reason)))
+        << ui.messages[0].toStdString();
     EXPECT_TRUE(errors.isEmpty());
     expectUnchanged(b);
     EXPECT_EQ(store.AT2.fieldText("FIO"), "Правка");
@@ -341,7 +360,9 @@ TEST_F(ListFileTest, LoadingADirectoryOrIntoAClosedListFails)
     store.AT2.close();
     writeAll(currentDir.filePath("good.dbf"), dbftest::listFile({"Иванов"}));
     load(currentDir.filePath("good.dbf"));
-    EXPECT_EQ(ui.messages, (QStringList{kLoadFailed, kLoadFailed}));
+    ASSERT_EQ(ui.messages.size(), 2);
+    EXPECT_TRUE(ui.messages[0].startsWith(kLoadFailed + "\n")) << "a directory is no list";
+    EXPECT_EQ(ui.messages[1], kLoadFailed) << "a closed list: the message alone";
     EXPECT_EQ(readAll(listPath()), b.file);
 }
 
@@ -374,7 +395,8 @@ TEST_F(ListFileTest, EveryPrefixOfAGoodFileLoadsOrFailsCleanly)
             ui.messages.clear();
             load(cut);
             if (!ui.messages.isEmpty()) {
-                ASSERT_EQ(ui.messages, QStringList{kLoadFailed}) << n;
+                ASSERT_EQ(ui.messages.size(), 1) << n;
+                ASSERT_TRUE(ui.messages[0].startsWith(kLoadFailed + "\n")) << n;
                 ASSERT_EQ(readAll(listPath()), list) << n;
             }
             if (ui.messages.isEmpty()) { // a good prefix: put the whole list back
@@ -551,7 +573,9 @@ TEST_F(ListFileTest, AListPastTheNumberLimitIsToldBeforeItIsWritten)
         const testsupport::WriteBudget diskFull(0);
         load(path, kCsvFilter);
     }
-    EXPECT_EQ(ui.messages, (QStringList{told, kLoadFailed})) << "told before the write failed";
+    EXPECT_EQ(ui.messages, (QStringList{told, kLoadFailed + "\nОшибка записи в файл таблицы " +
+                                                  listPath() + ": No space left on device"}))
+        << "told before the write failed";
     EXPECT_EQ(readAll(listPath()), before);
     ui.messages.clear();
     load(path, kCsvFilter);
