@@ -155,14 +155,6 @@ TEST_F(ListFileTest, TeamsGoThroughSavesAndLoadsWhereTheListHoldsThem)
         {"table with teams into a list without", true, "teams.dbf", false, namesOnly},
         {"CSV with teams into a list without", true, "teams.csv", false, namesOnly},
     };
-    auto rows = [](const QString &path) {
-        const auto s = dbf::TableSnapshot::read(path);
-        const int team = s.fieldIndex("TEAM");
-        QStringList out = fileRows(path);
-        for (int r = 0; team >= 0 && r < out.size(); ++r)
-            out[r] += '|' + s.text(r, team);
-        return out;
-    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QStringList names;
@@ -180,7 +172,7 @@ TEST_F(ListFileTest, TeamsGoThroughSavesAndLoadsWhereTheListHoldsThem)
         open();
         load(path);
         EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
-        EXPECT_EQ(rows(listPath()), c.expected);
+        EXPECT_EQ(fileRowsWithTeams(listPath()), c.expected);
         if (QFileInfo(path).suffix() == "csv") {
             const QString head = c.savedWithTeams ? "№;ФИО;Команда\r" : "№;ФИО\r";
             EXPECT_EQ(readAll(path).split('\n').first(), "\xEF\xBB\xBF" + head.toUtf8());
