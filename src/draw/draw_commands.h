@@ -58,9 +58,9 @@ void showStartPlace(store::Store &store, store::Ui &ui);
 // current record), replacing whatever stood or was being typed there, and takes the participant
 // out of the list, which its after-delete event packs and renumbers. The list row is settled
 // first: a changed row is written and the name moved is the one written (with its team, where the
-// sheet holds teams); an untouched new row is
-// dropped and nothing is moved. Nothing happens on an empty list or sheet. The participant leaves
-// the list only once the place holds that very name; errors are thrown (lotdraw::Error).
+// sheet holds teams); an untouched new row is dropped and nothing is moved. Nothing happens on an
+// empty list or sheet. The participant leaves the list only once the place holds that very name;
+// errors are thrown (lotdraw::Error).
 void moveParticipant(store::Store &store);
 
 } // namespace lotdraw::draw
