@@ -83,7 +83,7 @@ public:
     QByteArrayView storedTeam(qsizetype i) const
     {
         if (size_t(i) >= m_teamEnds.size())
-            return QByteArrayView();
+            return QByteArrayView(m_teams.constData(), 0); // never null: it is copied from
         const quint32 start = i == 0 ? 0 : m_teamEnds[size_t(i - 1)];
         return QByteArrayView(m_teams.constData() + start, m_teamEnds[size_t(i)] - start);
     }
