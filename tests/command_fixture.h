@@ -72,6 +72,15 @@ protected:
     {
         testsupport::writeAll(listPath(), numberedListFile(rows));
     }
+    // Tables with teams: "name" and "team" per place or participant.
+    void writeTeamSheet(const std::vector<std::pair<QString, QString>> &places)
+    {
+        testsupport::writeAll(sheetPath(), dbftest::teamListFile(places));
+    }
+    void writeTeamList(const std::vector<std::pair<QString, QString>> &participants)
+    {
+        testsupport::writeAll(listPath(), dbftest::teamListFile(participants));
+    }
 
     // What the window does when it first takes the focus.
     void open()
@@ -111,6 +120,16 @@ protected:
             const auto n = s.number(r, s.fieldIndex("PLACE"));
             out << s.text(r, s.fieldIndex("FIO")) + '|' + (n ? QString::number(*n) : QString());
         }
+        return out;
+    }
+    // The same with the team after them, "name|number|team", for a file that holds teams.
+    static QStringList fileRowsWithTeams(const QString &path)
+    {
+        const auto s = lotdraw::dbf::TableSnapshot::read(path);
+        const int team = s.fieldIndex("TEAM");
+        QStringList out = fileRows(path);
+        for (int r = 0; team >= 0 && r < out.size(); ++r)
+            out[r] += '|' + s.text(r, team);
         return out;
     }
     QStringList listFileRows() const { return fileRows(listPath()); }

@@ -1,5 +1,6 @@
 // Writes the empty tables that ship with the program: make_tables <folder>
-// gives <folder>/sort.dbf (the draw sheet) and <folder>/name.dbf (the participant list).
+// gives <folder>/sort.dbf (the draw sheet) and <folder>/name.dbf (the participant list), both
+// with the team.
 #include "common/error.h"
 #include "dbf/dbf_io.h"
 #include "dbf/participant_record.h"
@@ -19,8 +20,9 @@ int main(int argc, char **argv)
     const QDir folder(args[1]);
     try {
         for (const char *name : {"sort.dbf", "name.dbf"})
-            lotdraw::dbf::createTableFile(folder.filePath(QLatin1String(name)),
-                                          lotdraw::dbf::participant::fileFields());
+            lotdraw::dbf::createTableFile(
+                folder.filePath(QLatin1String(name)),
+                lotdraw::dbf::participant::fileFields(lotdraw::dbf::participant::Team::With));
     } catch (const lotdraw::Error &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -3,10 +3,11 @@
 // after the 32nd and then cycles the store. The stop ends the work: the second should cost no
 // more than a few times the first. Prints the ratio at the end.
 //
-// The draw with teams: its core for 32 participants in 8 teams of 4 into 32 places against the
-// draw without teams over the same participants in memory (start place and probing), and the
-// core's share of the whole command; then the core for other mixes of teams, which should all
-// stay well under 10 ms.
+// The draw with teams: the whole command for 32 participants in 8 teams of 4 into 32 places
+// against the same command over tables that hold teams but none shared (the draw without
+// teams), in the same run; the goal is at most 5 times. Then its core against the draw without
+// teams over the same participants in memory (start place and probing), and the core for other
+// mixes of teams, which should all stay well under 10 ms.
 #include "common/error.h"
 #include "dbf/dbf_io.h"
 #include "draw/draw_commands.h"
@@ -40,6 +41,30 @@ public:
     std::optional<FileAnswer> askFile(const FileRequest &) override { return std::nullopt; }
 };
 
+// What the tables hold of teams: no field, the field with no team, or 8 teams.
+enum class Teams { NoField, NoneShared, EightTeams };
+
+// A list of `count` participants with the team field: in 8 teams, one after another in list
+// order, or each without a team.
+void writeTeamList(const QString &path, int count, bool shared)
+{
+    dbf::createTableFile(path, dbf::participant::fileFields(dbf::participant::Team::With));
+    dbf::DbfTable t;
+    dbf::participant::bindFields(t);
+    t.setTableName(path);
+    t.setExclusive(true);
+    t.open();
+    for (int i = 0; i < count; ++i) {
+        t.append();
+        t.setFieldText(dbf::participant::kFio, QStringLiteral("Участник %1").arg(i + 1));
+        t.setFieldInt(dbf::participant::kPlace, i + 1);
+        t.setFieldText(dbf::participant::kTeam,
+                       shared ? QStringLiteral("Команда %1").arg(i % 8 + 1) : QString());
+        t.post();
+    }
+    t.close();
+}
+
 // A program folder with a list of `participants` and the store open on it.
 struct World {
     QTemporaryDir dir;
@@ -47,11 +72,17 @@ struct World {
     store::Store store{header};
     BenchUi ui;
 
-    explicit World(int participants)
+    explicit World(int participants, Teams teams = Teams::NoField)
     {
         QDir::setCurrent(dir.path()); // the header text is written here
-        dbf::createTableFile(dir.filePath("sort.dbf"), dbf::participant::fileFields());
-        writeSampleList(dir.filePath("name.dbf"), participants);
+        dbf::createTableFile(dir.filePath("sort.dbf"),
+                             dbf::participant::fileFields(teams == Teams::NoField
+                                                              ? dbf::participant::Team::Without
+                                                              : dbf::participant::Team::With));
+        if (teams == Teams::NoField)
+            writeSampleList(dir.filePath("name.dbf"), participants);
+        else
+            writeTeamList(dir.filePath("name.dbf"), participants, teams == Teams::EightTeams);
         store.setExecutableDirForTesting(dir.path());
         draw::installSheetGuards(store);
         list::installListEvents(store);
@@ -59,9 +90,9 @@ struct World {
     }
 };
 
-void drawInto32(benchmark::State &state, int participants)
+void drawInto32(benchmark::State &state, int participants, Teams teams = Teams::NoField)
 {
-    World w(participants);
+    World w(participants, teams);
     draw::SeedRandomForTesting(1);
     for (auto _ : state) {
         state.PauseTiming();
@@ -86,8 +117,20 @@ void BM_Draw100000Into32(benchmark::State &state)
     drawInto32(state, 100000);
 }
 
+void BM_DrawCommandNoTeamShared(benchmark::State &state)
+{
+    drawInto32(state, 32, Teams::NoneShared);
+}
+
+void BM_DrawCommandEightTeams(benchmark::State &state)
+{
+    drawInto32(state, 32, Teams::EightTeams);
+}
+
 BENCHMARK(BM_Draw32Into32)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Draw100000Into32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawCommandNoTeamShared)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawCommandEightTeams)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The draw without teams on a sheet in memory: for each participant a start place, then the first
 // free place from there on, wrapping.
@@ -154,6 +197,15 @@ BENCHMARK(BM_DrawWithTeams)
 void printTeamRatios(const RatioReporter &reporter)
 {
     const double command = reporter.time("BM_Draw32Into32/real_time");
+    const double withoutShared = reporter.time("BM_DrawCommandNoTeamShared/real_time");
+    const double withTeams = reporter.time("BM_DrawCommandEightTeams/real_time");
+    if (withoutShared > 0 && withTeams > 0) {
+        std::printf("\nthe draw command, 32 participants into 32 places, tables with teams:\n"
+                    "no team shared (the draw without teams): %.2f ms\n"
+                    "in 8 teams of 4: %.2f ms\n"
+                    "ratio %.2f (goal at most 5)\n",
+                    withoutShared, withTeams, withTeams / withoutShared);
+    }
     const double plain = reporter.time("BM_DrawWithoutTeams32Into32/real_time");
     const double teams = reporter.time("BM_DrawWithTeams/0/real_time");
     if (plain > 0 && teams > 0) {

@@ -139,6 +139,9 @@ struct Setup {
             store.AT1.setFieldText(lotdraw::dbf::participant::kFio,
                                    QString::fromUtf8(names[(k - 1) % 8]));
             store.AT1.setFieldInt(lotdraw::dbf::participant::kPlace, k);
+            // The shipped sheet holds teams: every other place has one.
+            store.AT1.setFieldText(lotdraw::dbf::participant::kTeam,
+                                   k % 2 ? QStringLiteral("Спартак Москва") : QString());
             store.AT1.post();
         }
         header.setPlainText(

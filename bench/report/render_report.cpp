@@ -1,5 +1,5 @@
-// Renders a template with sample draw-sheet values: a PDF, an RTF and one PNG per page, to look
-// at, and the prepared report.
+// Renders a template with sample draw-sheet values (names and teams): a PDF, an RTF and one PNG
+// per page, to look at, and the prepared report.
 // Usage: render_report <template.frf> <output base name> [places [dpi...]]
 // The PNGs are <base>-<page>.png at 110 dpi, or <base>-<dpi>-<page>.png for each dpi given.
 #include "quiet_report_ui.h"
@@ -19,6 +19,15 @@ const char *const names[] = {"Иванов Иван Иванович",
                              "Ли",
                              "Кузнецов Дмитрий",
                              "Смирнова Екатерина Александровна",
+                             ""};
+// The teams of the same places: none, short, and as long as the table holds (30).
+const char *const teams[] = {"Динамо",
+                             "",
+                             "Спартак Москва",
+                             "Константинопольский спортклуб ",
+                             "ЦСКА",
+                             "",
+                             "Локомотив, Нижний Новгород",
                              ""};
 
 } // namespace
@@ -54,6 +63,11 @@ int main(int argc, char **argv)
                 value = k <= places ? name.mid(1, 2) + QStringLiteral(": ") +
                                           QString::fromUtf8(names[(k - 1) % 8])
                                     : QStringLiteral(" ");
+            } else if (name.startsWith(QLatin1Char('T')) && name.mid(1, 2).toInt() > 0) {
+                const int k = name.mid(1, 2).toInt();
+                const QString team =
+                    k <= places ? QString::fromUtf8(teams[(k - 1) % 8]).trimmed() : QString();
+                value = team.isEmpty() ? QStringLiteral(" ") : team;
             }
         });
         if (!report.prepareReport())

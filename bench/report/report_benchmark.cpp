@@ -40,6 +40,8 @@ std::unique_ptr<Report> makeReport(int pages)
             value = QStringLiteral("Открытое первенство города по шахматам\r\nЖеребьёвка\r\n");
         else if (name.startsWith(QLatin1Char('F')))
             value = name.mid(1) + QStringLiteral(": Константинопольский Вольдемар Аполлинарьевич");
+        else if (name.startsWith(QLatin1Char('T')) && name.mid(1).toInt() > 0)
+            value = QStringLiteral("Константинопольский спортклуб");
     });
     return report;
 }

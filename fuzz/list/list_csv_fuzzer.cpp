@@ -12,14 +12,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         const Participants read = ListFile::parseCsv(
             QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
-        // Whatever was taken survives its own CSV, but for rows of neither name nor number, which
-        // a spreadsheet's blank lines also give and the reader leaves out.
+        // Whatever was taken survives its own CSV, but for rows of neither name nor number nor
+        // team, which a spreadsheet's blank lines also give and the reader leaves out. Without
+        // the teams, the rest survives the two columns.
         Participants kept;
+        Participants names;
         for (qsizetype i = 0; i < read.size(); ++i) {
-            if (!read.name(i).isEmpty() || read.place(i))
+            if (!read.name(i).isEmpty() || read.place(i) || !read.storedTeam(i).isEmpty()) {
                 kept.append(read.storedName(i), read.place(i));
+                kept.appendTeam(read.storedTeam(i));
+            }
+            if (!read.name(i).isEmpty() || read.place(i))
+                names.append(read.storedName(i), read.place(i));
         }
-        if (ListFile::parseCsv(ListFile::csvBytes(kept)) != kept)
+        if (ListFile::parseCsv(ListFile::csvBytes(kept, ListFile::Teams::With)) != kept)
+            __builtin_trap();
+        if (ListFile::parseCsv(ListFile::csvBytes(names)) != names)
             __builtin_trap();
     } catch (const lotdraw::Error &) {
     }

@@ -232,18 +232,23 @@ void TMainForm::buildWindow()
     const QColor navy(0, 0, 128);
     using dbf::participant::kFio;
     using dbf::participant::kPlace;
+    using dbf::participant::kTeam;
+    // The team is shown only for tables that hold it; the names keep their width beside it.
     RxDBGrid2 =
         new grid::DataGrid(m_store.AT2,
                            {{kPlace, QStringLiteral("№"), false, false, QColor(Qt::black), 0},
-                            {kFio, QStringLiteral("ФИО"), false, true, navy, 202}},
+                            {kFio, QStringLiteral("ФИО"), false, true, navy, 202},
+                            {kTeam, QStringLiteral("Команда"), false, false, navy, 0, true}},
                            Panel1);
     RxDBGrid2->setObjectName(QStringLiteral("RxDBGrid2"));
     setHint(RxDBGrid2, QStringLiteral("Список для жеребьевки"));
 
-    RxDBGrid1 = new grid::DataGrid(m_store.AT1,
-                                   {{kPlace, QStringLiteral("Место"), true, true, navy, 0},
-                                    {kFio, QStringLiteral("ФИО"), false, true, QColor(), 0}},
-                                   Panel1);
+    RxDBGrid1 =
+        new grid::DataGrid(m_store.AT1,
+                           {{kPlace, QStringLiteral("Место"), true, true, navy, 0},
+                            {kFio, QStringLiteral("ФИО"), false, true, QColor(), 180},
+                            {kTeam, QStringLiteral("Команда"), false, false, QColor(), 0, true}},
+                           Panel1);
     RxDBGrid1->setObjectName(QStringLiteral("RxDBGrid1"));
     setHint(RxDBGrid1, QStringLiteral("Пуля"));
     for (grid::DataGrid *g : {RxDBGrid1, RxDBGrid2}) {

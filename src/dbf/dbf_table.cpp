@@ -273,7 +273,12 @@ void DbfTable::addField(const BoundField &field)
 {
     if (active())
         throw Error(QStringLiteral("Cannot perform this operation on an open table"));
-    m_bound.push_back(field);
+    m_declared.push_back(field);
+    m_bound.clear();
+    for (const BoundField &f : m_declared) {
+        if (!f.optional)
+            m_bound.push_back(f);
+    }
 }
 
 int DbfTable::fieldIndex(const QString &name) const
@@ -317,9 +322,12 @@ void DbfTable::open()
     }
     TableHeader header = parseHeader(head, size);
 
+    std::vector<BoundField> boundFields;
     std::vector<int> fileField;
-    for (const BoundField &bound : m_bound) {
+    for (const BoundField &bound : m_declared) {
         const int at = header.fieldIndex(bound.name);
+        if (at < 0 && bound.optional)
+            continue;
         if (at < 0)
             throw Error(QStringLiteral("Field '%1' not found").arg(bound.name));
         const FieldDescriptor &d = header.fields[size_t(at)];
@@ -333,6 +341,7 @@ void DbfTable::open()
                             .arg(d.width)
                             .arg(bound.size));
         }
+        boundFields.push_back(bound);
         fileField.push_back(at);
     }
 
@@ -351,6 +360,7 @@ void DbfTable::open()
     m_header = std::move(header);
     m_marks = std::move(marks);
     m_deleting.reset();
+    m_bound = std::move(boundFields);
     m_fileField = std::move(fileField);
     dropCache();
     m_pending.assign(m_bound.size(), Pending());

@@ -26,6 +26,7 @@ struct BoundField {
     FieldKind kind = FieldKind::String; // String or SmallInt
     int size = 0;                       // the width a String field must have
     bool readOnly = false;              // for views only: the table's own writes go through
+    bool optional = false;              // bound only when the file has it
 };
 
 // One value of a bound field: text for a String field, a number or nothing for a SmallInt.
@@ -130,8 +131,11 @@ public:
     // Closes the indexes (there are none) and shows the rows again around the current record.
     void indexClose();
 
-    // Declares a field component. Only a closed table takes new fields.
+    // Declares a field component. Only a closed table takes new fields. An optional field is
+    // bound by each open that finds it in the file and left out by one that does not.
     void addField(const BoundField &field);
+    // The fields bound by the last open, in the order declared (before any open, the ones that
+    // are not optional).
     const std::vector<BoundField> &boundFields() const { return m_bound; }
     int fieldIndex(const QString &name) const; // index among the bound fields, -1 if none
 
@@ -303,8 +307,9 @@ private:
     bool m_speedMode = false;
     bool m_turboRead = false;
 
-    std::vector<BoundField> m_bound;
-    std::vector<int> m_fileField; // bound field -> descriptor index
+    std::vector<BoundField> m_declared;
+    std::vector<BoundField> m_bound; // of m_declared, those the open file has
+    std::vector<int> m_fileField;    // bound field -> descriptor index
 
     std::unique_ptr<files::File> m_file;
     qint64 m_fileSize = 0;

@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "draw/random.h"
+#include "draw/team_draw.h"
 
 #include <algorithm>
 
@@ -10,6 +11,7 @@ namespace lotdraw::draw {
 using dbf::TableState;
 using dbf::participant::kFio;
 using dbf::participant::kPlace;
+using dbf::participant::kTeam;
 
 // ---- the sheet ----------------------------------------------------------------------------
 
@@ -80,6 +82,73 @@ int startPlace(int value, int placeCount)
     return int(qint64(value) * placeCount / 32768) + 1;
 }
 
+namespace {
+
+const QString kNoRoom = QStringLiteral("Участников больше чем свободных мест!");
+
+// Writes a participant into a place: the name, and the team where the sheet holds one (none when
+// the list has no teams).
+void fillPlace(dbf::DbfTable &sheet, const QString &name, const QString &team)
+{
+    sheet.edit();
+    sheet.setFieldText(kFio, name);
+    if (sheet.fieldIndex(kTeam) >= 0)
+        sheet.setFieldText(kTeam, team);
+    sheet.post();
+}
+
+// The teams of the listed participants, in list order; nothing when the list holds none.
+QStringList listedTeams(const dbf::DbfTable &list)
+{
+    QStringList teams;
+    const int team = list.fieldIndex(kTeam);
+    if (team < 0)
+        return teams;
+    for (int r = 0; r < list.rowCount(); ++r)
+        teams << list.rowText(r, team);
+    return teams;
+}
+
+// The draw that keeps teams apart: every place read first, the placement drawn as a whole, then
+// written. What does not fit is told once, after what fits is placed.
+void drawKeepingTeamsApart(store::Store &store, store::Ui &ui, const QStringList &teams)
+{
+    dbf::DbfTable &list = store.AT2;
+    dbf::DbfTable &sheet = store.AT1;
+    if (sheet.isEmpty()) {
+        // As in the draw without teams: the sheet's guard refuses the place a write would begin.
+        sheet.edit();
+        sheet.cancel();
+        return;
+    }
+    const bool sheetTeams = sheet.fieldIndex(kTeam) >= 0;
+    std::vector<SheetPlace> places;
+    for (int k = 1; k <= store.PlaceCount; ++k) {
+        sheet.go(k); // a name being typed into a place is written first, as the other draw does
+        SheetPlace place;
+        place.free = isFreePlace(sheet.fieldText(kFio));
+        if (!place.free && sheetTeams)
+            place.team = sheet.fieldText(kTeam);
+        places.push_back(place);
+    }
+    const std::vector<int> where = drawWithTeams(places, teams);
+    bool allPlaced = true;
+    int i = 0;
+    for (list.goTop(); !list.eof(); list.skip(1), ++i) {
+        if (where[size_t(i)] == 0) {
+            allPlaced = false;
+            continue;
+        }
+        sheet.go(where[size_t(i)]);
+        fillPlace(sheet, list.fieldText(kFio), teams[i]);
+    }
+    if (!allPlaced)
+        ui.showMessage(kNoRoom);
+    store::CycleStore(store, ui);
+}
+
+} // namespace
+
 void drawLots(store::Store &store, store::Ui &ui)
 {
     dbf::DbfTable &list = store.AT2;
@@ -89,6 +158,12 @@ void drawLots(store::Store &store, store::Ui &ui)
     // What the operator typed into the list takes part; a row started and left untouched does
     // not, and an empty list places nobody.
     list.checkBrowseMode();
+    const QStringList teams = listedTeams(list);
+    if (teamsInPlay(teams)) {
+        drawKeepingTeamsApart(store, ui, teams);
+        return;
+    }
+    const bool listTeams = !teams.isEmpty();
     list.goTop();
     while (!list.eof()) {
         const QString name = list.fieldText(kFio);
@@ -105,9 +180,7 @@ void drawLots(store::Store &store, store::Ui &ui)
             }
             sheet.go(i);
             if (isFreePlace(sheet.fieldText(kFio))) {
-                sheet.edit();
-                sheet.setFieldText(kFio, name);
-                sheet.post();
+                fillPlace(sheet, name, listTeams ? list.fieldText(kTeam) : QString());
                 break;
             }
             bool lookedEverywhere = false;
@@ -119,7 +192,7 @@ void drawLots(store::Store &store, store::Ui &ui)
                 lookedEverywhere = i == start;
             }
             if (lookedEverywhere) {
-                ui.showMessage(QStringLiteral("Участников больше чем свободных мест!"));
+                ui.showMessage(kNoRoom);
                 store::CycleStore(store, ui);
                 return;
             }
@@ -152,9 +225,10 @@ void moveParticipant(store::Store &store)
         return;
 
     const QString name = list.fieldText(kFio);
-    sheet.edit(); // a name being typed into the place stays in the buffer and is replaced
-    sheet.setFieldText(kFio, name);
-    sheet.post(); // throws if the place cannot be written: the participant then stays listed
+    const QString team = list.fieldIndex(kTeam) >= 0 ? list.fieldText(kTeam) : QString();
+    // A name being typed into the place stays in the buffer and is replaced. The write throws if
+    // the place cannot be written: the participant then stays listed.
+    fillPlace(sheet, name, team);
 
     list.deleteRecord(); // its after-delete event packs the list and renumbers it
     list.pack();

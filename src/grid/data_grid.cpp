@@ -241,10 +241,16 @@ DataGrid::DataGrid(dbf::DbfTable &table, std::vector<GridColumn> columns, QWidge
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(false);
-    for (int c = 0; c < m_model->columnCount(); ++c) {
-        if (m_model->column(c).width > 0)
-            setColumnWidth(c, m_model->column(c).width * logicalDpiX() / 96);
-    }
+    auto applyWidths = [this](int first, int last) {
+        for (int c = first; c <= last; ++c) {
+            if (m_model->column(c).width > 0)
+                setColumnWidth(c, m_model->column(c).width * logicalDpiX() / 96);
+        }
+    };
+    applyWidths(0, m_model->columnCount() - 1);
+    // An optional column that comes with a file takes its own width.
+    connect(m_model, &QAbstractItemModel::columnsInserted, this,
+            [applyWidths](const QModelIndex &, int first, int last) { applyWidths(first, last); });
 
     connect(&table, &dbf::DbfTable::currentChanged, this, [this] { syncFromTable(); });
     connect(&table, &dbf::DbfTable::rowsReset, this, [this] {

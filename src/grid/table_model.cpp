@@ -7,10 +7,16 @@
 namespace lotdraw::grid {
 
 TableModel::TableModel(dbf::DbfTable &table, std::vector<GridColumn> columns, QObject *parent)
-    : QAbstractTableModel(parent), m_table(table), m_columns(std::move(columns))
+    : QAbstractTableModel(parent), m_table(table), m_declared(std::move(columns))
 {
-    for (const GridColumn &c : m_columns)
-        m_fields.push_back(m_table.fieldIndex(c.field));
+    for (size_t d = 0; d < m_declared.size(); ++d) {
+        const int field = m_table.fieldIndex(m_declared[d].field);
+        if (field < 0 && m_declared[d].optional)
+            continue;
+        m_columns.push_back(m_declared[d]);
+        m_shown.push_back(d);
+        m_fields.push_back(field);
+    }
     m_rows = m_table.rowCount();
     m_indicatorRow = m_table.currentRow();
 
@@ -53,6 +59,38 @@ void TableModel::moveIndicator()
         emit headerDataChanged(Qt::Vertical, m_indicatorRow, m_indicatorRow);
 }
 
+void TableModel::updateColumns()
+{
+    // The declared columns in order: each one that comes or goes is announced where it stands,
+    // so that a view keeps the widths of the others. The fields of the columns shown are found
+    // first: a view may read any column while it hears of one.
+    for (size_t c = 0; c < m_shown.size(); ++c)
+        m_fields[c] = m_table.fieldIndex(m_declared[m_shown[c]].field);
+    size_t at = 0;
+    for (size_t d = 0; d < m_declared.size(); ++d) {
+        const int field = m_table.fieldIndex(m_declared[d].field);
+        const bool shown = at < m_shown.size() && m_shown[at] == d;
+        const bool wanted = field >= 0 || !m_declared[d].optional;
+        const int c = int(at);
+        if (wanted && !shown) {
+            beginInsertColumns(QModelIndex(), c, c);
+            m_columns.insert(m_columns.begin() + c, m_declared[d]);
+            m_shown.insert(m_shown.begin() + c, d);
+            m_fields.insert(m_fields.begin() + c, field);
+            endInsertColumns();
+        } else if (!wanted && shown) {
+            beginRemoveColumns(QModelIndex(), c, c);
+            m_columns.erase(m_columns.begin() + c);
+            m_shown.erase(m_shown.begin() + c);
+            m_fields.erase(m_fields.begin() + c);
+            endRemoveColumns();
+            continue;
+        }
+        if (wanted)
+            ++at;
+    }
+}
+
 void TableModel::reset()
 {
     if (!m_table.active() && m_rows > 0) {
@@ -71,6 +109,7 @@ void TableModel::reset()
         }
         return;
     }
+    updateColumns();
     if (m_table.rowCount() != m_rows) {
         resetRows();
         return;

@@ -18,15 +18,17 @@ struct GridColumn {
     QString title;
     bool readOnly = false; // the column's own mark; a read-only field is read-only too
     bool bold = false;
-    QColor color;  // invalid: the palette's text colour
-    int width = 0; // pixels at 96 dpi; 0: the grid's default
+    QColor color;          // invalid: the palette's text colour
+    int width = 0;         // pixels at 96 dpi; 0: the grid's default
+    bool optional = false; // shown only while the table has the field bound
 };
 
 // The rows of a table as a Qt model: read on demand from the table's cursor, never copied. Edits
 // go into the table's record buffer only; the table decides when a row is written (when its
 // cursor moves), so submit() and revert() do nothing. Rows read again in the same number (a
 // table closed and opened again within one command) are announced as changed data, not as a
-// reset: nothing a view keeps per row is built anew.
+// reset: nothing a view keeps per row is built anew. An optional column comes and goes with its
+// field as the table opens files with and without it, announced as columns inserted and removed.
 class TableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -54,13 +56,16 @@ public slots:
 private:
     void reset();
     void resetRows();
+    void updateColumns();
     void moveIndicator();
     int tableRow(int row) const; // -1 for a row the table no longer has
     bool isBlankRow(int row) const;
 
     dbf::DbfTable &m_table;
-    std::vector<GridColumn> m_columns;
-    std::vector<int> m_fields; // column -> bound field index
+    std::vector<GridColumn> m_declared;
+    std::vector<GridColumn> m_columns; // of m_declared, those shown
+    std::vector<size_t> m_shown;       // column -> its index in m_declared
+    std::vector<int> m_fields;         // column -> bound field index
     int m_rows = 0;
     int m_hidden = -1;       // a table row not yet announced
     int m_ghost = -1;        // a model row the table no longer has

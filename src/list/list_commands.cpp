@@ -13,6 +13,7 @@ namespace lotdraw::list {
 using dbf::TableState;
 using dbf::participant::kFio;
 using dbf::participant::kPlace;
+using dbf::participant::kTeam;
 
 namespace {
 
@@ -48,6 +49,7 @@ Participants listedParticipants(const dbf::DbfTable &list)
     // row still being begun.
     const int fio = list.fieldIndex(kFio);
     const int place = list.fieldIndex(kPlace);
+    const int team = list.fieldIndex(kTeam);
     const dbf::Cp866 &cp = dbf::Cp866::instance();
     Participants out;
     out.reserve(list.recordCount(), qsizetype(list.recordCount()) * kFioWidth);
@@ -57,6 +59,8 @@ Participants listedParticipants(const dbf::DbfTable &list)
         const QString number = list.rowText(r, place);
         out.append(cp.encode(list.rowText(r, fio)),
                    number.isEmpty() ? std::nullopt : std::optional<int>(number.toInt()));
+        if (team >= 0)
+            out.appendTeam(cp.encode(list.rowText(r, team)));
     }
     return out;
 }
@@ -87,16 +91,29 @@ void save(store::Store &store, const QString &path, Format format)
     if (format == Format::Table)
         list.copyTo(path);
     else
-        files::writeFile(path, ListFile::csvBytes(listedParticipants(list)), files::Texts());
+        files::writeFile(path,
+                         ListFile::csvBytes(listedParticipants(list),
+                                            list.fieldIndex(kTeam) >= 0 ? ListFile::Teams::With
+                                                                        : ListFile::Teams::Without),
+                         files::Texts());
 }
 
 void replaceList(dbf::DbfTable &list, const Participants &participants)
 {
     const int fio = list.fieldIndex(kFio);
     const int place = list.fieldIndex(kPlace);
+    const int team = list.fieldIndex(kTeam);
+    if (team < 0) {
+        list.replaceRecords(participants.size(), [&](qsizetype i, dbf::RecordMaker &record) {
+            record.setStoredText(fio, participants.storedName(i));
+            record.setNumber(place, participants.place(i));
+        });
+        return;
+    }
     list.replaceRecords(participants.size(), [&](qsizetype i, dbf::RecordMaker &record) {
         record.setStoredText(fio, participants.storedName(i));
         record.setNumber(place, participants.place(i));
+        record.setStoredText(team, participants.storedTeam(i));
     });
 }
 

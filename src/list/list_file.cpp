@@ -41,6 +41,23 @@ std::optional<QString> nameProblem(const QString &name)
     throw Error(QStringLiteral("участник %1: %2").arg(QString::number(participant + 1), why));
 }
 
+// The same for a team.
+[[noreturn]] void refuseTeam(qsizetype participant, const QString &team)
+{
+    QString why = QStringLiteral("команду нельзя сохранить");
+    if (team.size() > kTeamWidth) {
+        why = QStringLiteral("команда «%1» длиннее %2 символов")
+                  .arg(team, QString::number(kTeamWidth));
+    } else {
+        try {
+            dbf::checkStorable(team);
+        } catch (const Error &e) {
+            why = e.message();
+        }
+    }
+    throw Error(QStringLiteral("участник %1: %2").arg(QString::number(participant + 1), why));
+}
+
 // Code page 866 from another single-byte code page, byte for byte; 0 for a byte whose character
 // cannot be stored (no storable character is 0 in code page 866).
 struct ByteMap {
@@ -52,10 +69,10 @@ struct ByteMap {
             to866[b] = cp.storedByte(c);
         }
     }
-    // False when a byte's character cannot be stored or the name is too long.
-    bool convert(QByteArrayView in, char *out) const
+    // False when a byte's character cannot be stored or the text is longer than `width`.
+    bool convert(QByteArrayView in, char *out, qsizetype width = kFioWidth) const
     {
-        if (in.size() > kFioWidth)
+        if (in.size() > width)
             return false;
         for (const char b : in) {
             const char c = to866[quint8(b)];
@@ -388,24 +405,24 @@ public:
 
     enum class Name { Stored, Refused, NotText };
 
-    // The name in code page 866 into `out` (room for kFioWidth bytes), `*size` of them without
+    // The name in code page 866 into `out` (room for `width` bytes), `*size` of them without
     // the blanks at its end. Refused when it is too long or holds a character that cannot be
     // stored; NotText when it is no valid UTF-8 (only for a text read as UTF-8 before the whole
-    // file has been checked).
-    Name to866(QByteArrayView name, char *out, qsizetype *size) const
+    // file has been checked). A team goes the same way, with its own width.
+    Name to866(QByteArrayView name, char *out, qsizetype *size, int width = kFioWidth) const
     {
-        const Name result = convert(name, out, size);
+        const Name result = convert(name, out, size, width);
         while (*size > 0 && out[*size - 1] == ' ')
             --*size;
         return result;
     }
 
 private:
-    Name convert(QByteArrayView name, char *out, qsizetype *converted) const
+    Name convert(QByteArrayView name, char *out, qsizetype *converted, int width) const
     {
         *converted = 0;
         if (!m_utf8) {
-            if (!map1251().convert(name, out))
+            if (!map1251().convert(name, out, width))
                 return Name::Refused;
             *converted = name.size();
             return Name::Stored;
@@ -416,7 +433,7 @@ private:
         unsigned bad = 0;
         int chars = 0;
         for (qsizetype i = 0; i < size; ++chars) {
-            if (chars == kFioWidth)
+            if (chars == width)
                 return name.sliced(i).isValidUtf8() ? Name::Refused : Name::NotText;
             unsigned code = 0;
             const qsizetype length = utf8Character(bytes + i, size - i, &code);
@@ -454,24 +471,29 @@ struct StoredName {
     char *bytes = nullptr; // room for kFioWidth bytes
 };
 
-// The first two cells of a row, read once: their text and whether each is a number.
+// The first two cells of a row, read once: their text and whether each is a number; and the
+// third, the team, as it stands.
 struct RowCells {
     int count = 0;
     std::array<QByteArrayView, 2> text;
+    QByteArrayView third;
     std::array<std::optional<int>, 2> number;
     std::array<bool, 2> numberOrBlank = {true, true};
     const StoredName *converted = nullptr; // the second cell, when the reading converted it
 
     void read(int cells, const std::array<Cell, CsvRows::kKept> &at, QByteArrayView bytes,
-              std::array<QByteArray, 2> &scratch)
+              std::array<QByteArray, CsvRows::kKept> &scratch)
     {
         set(cells, cells > 0 ? cellBytes(bytes, at[0], scratch[0]) : QByteArrayView(),
             cells > 1 ? cellBytes(bytes, at[1], scratch[1]) : QByteArrayView());
+        if (cells > 2)
+            third = cellBytes(bytes, at[2], scratch[2]);
     }
     void set(int cells, QByteArrayView first, QByteArrayView second)
     {
         count = cells;
         text = {first, second};
+        third = QByteArrayView();
         converted = nullptr;
         for (size_t c = 0; c < 2; ++c) {
             number[c] = wholeNumber(text[c]);
@@ -609,13 +631,14 @@ private:
     const Utf8Pairs &m_pairs = Utf8Pairs::instance();
     CsvRows m_rows;
     std::array<Cell, CsvRows::kKept> m_cells;
-    std::array<QByteArray, 2> m_scratch;
+    std::array<QByteArray, CsvRows::kKept> m_scratch;
 };
 
 // What the rows of one delimiter look like, gathered as they go by.
 struct Shape {
     qsizetype rows = 0;
     bool wider = false;                              // a row of more than two cells
+    bool widerThanThree = false;                     // a row of more than three
     bool twoWide = false;                            // a row of two
     bool oneCell = true;                             // every row of one cell
     std::array<bool, 2> numbersBelow = {true, true}; // below the first row only numbers or blanks
@@ -627,6 +650,7 @@ struct Shape {
     void add(const RowCells &row)
     {
         wider = wider || row.count > 2;
+        widerThanThree = widerThanThree || row.count > 3;
         twoWide = twoWide || row.count == 2;
         oneCell = oneCell && row.count == 1;
         for (size_t c = 0; c < 2; ++c) {
@@ -659,6 +683,13 @@ struct Shape {
             number = 1; // a lone row of name and number
         return number;
     }
+    // Whether the rows are numbers, names and teams, as the save writes a list with teams: two
+    // or three cells, numbers (or blanks) in the first.
+    bool numbersNamesAndTeams() const
+    {
+        return wider && !widerThanThree && numbersBelow[0] &&
+               (rows == 1 || isNumberHeader(first[0]) || anyBelow[0]);
+    }
     // Whether the first row heads the columns rather than holds a participant.
     bool headed(int number) const { return !firstNumberOrBlank[size_t(number)]; }
 };
@@ -668,8 +699,10 @@ struct Shape {
 // kept to be told once the shape is settled.
 class ListBuilder {
 public:
-    ListBuilder(const CsvText &text, int number, bool header, int largest = INT_MAX)
-        : m_text(text), m_number(number), m_header(header), m_largest(largest)
+    // With `teams`, the third cell is the participant's team.
+    ListBuilder(const CsvText &text, int number, bool header, int largest = INT_MAX,
+                bool teams = false)
+        : m_text(text), m_number(number), m_header(header), m_largest(largest), m_teams(teams)
     {
     }
 
@@ -680,7 +713,8 @@ public:
     void add(const RowCells &row)
     {
         if (m_rows++ == 0 && m_header) {
-            m_notText = m_notText || !row.text[0].isValidUtf8() || !row.text[1].isValidUtf8();
+            m_notText = m_notText || !row.text[0].isValidUtf8() || !row.text[1].isValidUtf8() ||
+                        !row.third.isValidUtf8();
             return;
         }
         std::optional<int> place;
@@ -709,13 +743,15 @@ public:
             break;
         case CsvText::Name::Refused:
             if (!m_refused)
-                m_refused = {m_out.size(), m_text.decode(name)};
+                m_refused = {m_out.size(), m_text.decode(name), false};
             break;
         case CsvText::Name::NotText:
             m_notText = true;
             break;
         }
         m_out.appendInPlace(size, place);
+        if (m_teams && !row.third.isEmpty())
+            addTeam(row.third);
     }
 
     // False when a name turned out to be no UTF-8 text.
@@ -723,20 +759,47 @@ public:
 
     Participants take()
     {
+        if (m_refused && m_refused->team)
+            refuseTeam(m_refused->participant, m_refused->text);
         if (m_refused)
-            refuseName(m_refused->first, m_refused->second);
+            refuseName(m_refused->participant, m_refused->text);
         return std::move(m_out);
     }
 
 private:
+    void addTeam(QByteArrayView cell)
+    {
+        char team[kTeamWidth];
+        qsizetype size = 0;
+        switch (m_text.to866(cell, team, &size, kTeamWidth)) {
+        case CsvText::Name::Stored:
+            m_out.appendTeam(QByteArrayView(team, size));
+            break;
+        case CsvText::Name::Refused:
+            if (!m_refused)
+                m_refused = {m_out.size() - 1, m_text.decode(cell), true};
+            break;
+        case CsvText::Name::NotText:
+            m_notText = true;
+            break;
+        }
+    }
+
+    struct Refused {
+        qsizetype participant;
+        QString text;
+        bool team;
+    };
+
     const CsvText &m_text;
     int m_number;
     bool m_header;
     int m_largest;
+    bool m_teams;
     qsizetype m_rows = 0;
     bool m_notText = false;
     Participants m_out;
-    std::optional<std::pair<qsizetype, QString>> m_refused;
+    std::optional<Refused> m_refused;
 };
 
 // Goes through the rows of one delimiter, each row's cells read once for all who want them.
@@ -744,7 +807,7 @@ template <typename Each> void eachRow(QByteArrayView bytes, char delimiter, Each
 {
     CsvRows rows(bytes, delimiter);
     std::array<Cell, CsvRows::kKept> cells;
-    std::array<QByteArray, 2> scratch;
+    std::array<QByteArray, CsvRows::kKept> scratch;
     RowCells row;
     int count = 0;
     while (rows.next(&count, cells)) {
@@ -754,9 +817,9 @@ template <typename Each> void eachRow(QByteArrayView bytes, char delimiter, Each
 }
 
 Participants build(QByteArrayView bytes, char delimiter, const CsvText &text, int number,
-                   bool header, int largest = INT_MAX)
+                   bool header, int largest = INT_MAX, bool teams = false)
 {
-    ListBuilder list(text, number, header, largest);
+    ListBuilder list(text, number, header, largest, teams);
     eachRow(bytes, delimiter, [&](const RowCells &row) { list.add(row); });
     return list.take();
 }
@@ -785,12 +848,57 @@ QString Participants::name(qsizetype i) const
     return dbf::Cp866::instance().decodeField(stored.data(), int(stored.size()));
 }
 
+void Participants::appendTeam(QByteArrayView storedTeam)
+{
+    qsizetype size = std::min<qsizetype>(storedTeam.size(), kTeamWidth);
+    while (size > 0 && storedTeam[size - 1] == ' ')
+        --size;
+    if (size == 0)
+        return;
+    // The participants before it without a team end where the last team ended.
+    const quint32 end = m_teamEnds.empty() ? 0 : m_teamEnds.back();
+    m_teamEnds.resize(size_t(this->size() - 1), end);
+    m_teams.append(storedTeam.first(size));
+    m_teamEnds.push_back(end + quint32(size));
+}
+
+QString Participants::team(qsizetype i) const
+{
+    const QByteArrayView stored = storedTeam(i);
+    return dbf::Cp866::instance().decodeField(stored.data(), int(stored.size()));
+}
+
 // ---- tables --------------------------------------------------------------------------------
 
 Participants ListFile::readTable(const QString &path)
 {
     return readTable(dbf::TableSnapshot::read(path), path);
 }
+
+namespace {
+
+// The team of record `r` into the participant appended last, checked as a name is.
+void readTeam(const dbf::TableSnapshot &table, int r, int team, const ByteMap &map,
+              Participants &out)
+{
+    const dbf::FieldDescriptor &d = table.header().fields[size_t(team)];
+    const char *field = table.record(r) + d.offset;
+    qsizetype size = d.width;
+    while (size > 0 && (field[size - 1] == ' ' || field[size - 1] == '\0'))
+        --size;
+    if (size == 0)
+        return;
+    const QByteArrayView stored(field, size);
+    char converted[kTeamWidth];
+    const bool fits = table.isCp866()
+                          ? size <= kTeamWidth && dbf::Cp866::instance().storableBytes(stored)
+                          : map.convert(stored, converted, kTeamWidth);
+    if (!fits)
+        refuseTeam(r, table.text(r, team));
+    out.appendTeam(table.isCp866() ? stored : QByteArrayView(converted, size));
+}
+
+} // namespace
 
 Participants ListFile::readTable(const dbf::TableSnapshot &table, const QString &path)
 {
@@ -801,6 +909,9 @@ Participants ListFile::readTable(const dbf::TableSnapshot &table, const QString 
     if (table.header().fields[size_t(fio)].type != 'C')
         throw Error(QStringLiteral("Поле %1 в файле %2 не символьное").arg(kFio, path));
     const int place = table.fieldIndex(dbf::participant::kPlace);
+    int team = table.fieldIndex(dbf::participant::kTeam);
+    if (team >= 0 && table.header().fields[size_t(team)].type != 'C')
+        team = -1; // some other program's team: not one this list can hold
     const int fioOffset = table.header().fields[size_t(fio)].offset;
     const int fioWidth = table.header().fields[size_t(fio)].width;
     const dbf::Cp866 &cp = dbf::Cp866::instance();
@@ -829,6 +940,8 @@ Participants ListFile::readTable(const dbf::TableSnapshot &table, const QString 
                 number = 0; // not a number: read as 0
         }
         out.append(cp866 ? stored : QByteArrayView(converted, size), number);
+        if (team >= 0)
+            readTeam(table, r, team, map, out);
     }
     return out;
 }
@@ -891,25 +1004,31 @@ Participants ListFile::parseCsv(QByteArrayView input, int largestNumber)
     const CsvText text(utf8);
     if (semicolonNumber >= 0)
         return build(bytes, ';', text, semicolonNumber, semicolon.headed(semicolonNumber));
+    if (semicolon.numbersNamesAndTeams())
+        return build(bytes, ';', text, 0, semicolon.headed(0), INT_MAX, true);
 
     // Then tab, then ",".
     const Shape tab = shapeOf(bytes, '\t');
     if (const int number = tab.numberColumn(); number >= 0)
         return build(bytes, '\t', text, number, tab.headed(number));
+    if (tab.numbersNamesAndTeams())
+        return build(bytes, '\t', text, 0, tab.headed(0), INT_MAX, true);
     const Shape comma = shapeOf(bytes, ',');
     if (const int number = comma.numberColumn(); number >= 0)
         return build(bytes, ',', text, number, comma.headed(number));
+    if (comma.numbersNamesAndTeams())
+        return build(bytes, ',', text, 0, comma.headed(0), INT_MAX, true);
 
     // Names alone, one per row, numbered in order. Commas may stand inside a name; ";" and tab
     // may not, since they can only be separators.
     if (!semicolon.oneCell || !tab.oneCell)
         throw Error(QStringLiteral("строки файла не похожи на список: нужен один столбец "
-                                   "(ФИО) или два (номер и ФИО)"));
+                                   "(ФИО), два (номер и ФИО) или три (номер, ФИО и команда)"));
     return build(bytes, ';', text, -1, isNameHeader(text.decode(semicolon.first[0])),
                  largestNumber);
 }
 
-QByteArray ListFile::csvBytes(const Participants &participants)
+QByteArray ListFile::csvBytes(const Participants &participants, Teams teams)
 {
     // Code page 866 to UTF-8 a byte at a time.
     struct Utf8 {
@@ -927,23 +1046,23 @@ QByteArray ListFile::csvBytes(const Participants &participants)
         }
         return table;
     }();
-    const QByteArray head = "\xEF\xBB\xBF" + QStringLiteral("№;ФИО\r\n").toUtf8();
-    // Room for the longest rows: a number, a name of three-byte characters, quotes doubled.
-    QByteArray out(head.size() + participants.size() * (12 + 2 * 3 * kFioWidth + 4),
-                   Qt::Uninitialized);
+    const bool withTeams = teams == Teams::With;
+    const QByteArray head =
+        "\xEF\xBB\xBF" +
+        (withTeams ? QStringLiteral("№;ФИО;Команда\r\n") : QStringLiteral("№;ФИО\r\n")).toUtf8();
+    // Room for the longest rows: a number, a name (and a team) of three-byte characters, quotes
+    // doubled.
+    const qsizetype row = 12 + 2 * 3 * kFioWidth + 4 + (withTeams ? 1 + 2 * 3 * kTeamWidth + 2 : 0);
+    QByteArray out(head.size() + participants.size() * row, Qt::Uninitialized);
     char *at = std::copy(head.begin(), head.end(), out.data());
-    for (qsizetype i = 0; i < participants.size(); ++i) {
-        if (const auto place = participants.place(i))
-            at = std::to_chars(at, at + 12, *place).ptr;
-        *at++ = ';';
-        const QByteArrayView name = participants.storedName(i);
-        // A name with a separator, a quote, a blank at its start or a control character (which
+    auto cell = [&](QByteArrayView text) {
+        // A text with a separator, a quote, a blank at its start or a control character (which
         // only a file from elsewhere can hold) is quoted; trailing blanks are never stored.
-        const bool quote = name.contains(';') || name.contains('"') || name.startsWith(' ') ||
-                           !dbf::Cp866::instance().storableBytes(name);
+        const bool quote = text.contains(';') || text.contains('"') || text.startsWith(' ') ||
+                           !dbf::Cp866::instance().storableBytes(text);
         if (quote)
             *at++ = '"';
-        for (const char b : name) {
+        for (const char b : text) {
             const Utf8 &c = utf8[quint8(b)];
             at = std::copy_n(c.bytes, c.size, at);
             if (b == '"')
@@ -951,6 +1070,16 @@ QByteArray ListFile::csvBytes(const Participants &participants)
         }
         if (quote)
             *at++ = '"';
+    };
+    for (qsizetype i = 0; i < participants.size(); ++i) {
+        if (const auto place = participants.place(i))
+            at = std::to_chars(at, at + 12, *place).ptr;
+        *at++ = ';';
+        cell(participants.storedName(i));
+        if (withTeams) {
+            *at++ = ';';
+            cell(participants.storedTeam(i));
+        }
         *at++ = '\r';
         *at++ = '\n';
     }

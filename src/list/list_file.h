@@ -17,12 +17,14 @@ class TableSnapshot;
 
 namespace lotdraw::list {
 
-using dbf::participant::kFioWidth; // the longest name the list holds
+using dbf::participant::kFioWidth;  // the longest name the list holds
+using dbf::participant::kTeamWidth; // the longest team
 
 // One participant of a list file.
 struct Participant {
     QString fio;
     std::optional<int> place; // nothing when the number is blank
+    QString team;             // empty for none
 
     bool operator==(const Participant &) const = default;
 };
@@ -60,6 +62,10 @@ public:
         m_ends.push_back(quint32(namesSize() + size));
         m_places.push_back(place ? qint32(*place) : kNoPlace);
     }
+    // The team of the participant appended last: at most kTeamWidth bytes of code page 866 that
+    // a table can store, blanks at its end dropped. Called at most once a participant, after its
+    // append; a list whose participants have no team keeps nothing for teams.
+    void appendTeam(QByteArrayView storedTeam);
 
     // The name as the table stores it, in code page 866, without its padding.
     QByteArrayView storedName(qsizetype i) const
@@ -73,13 +79,25 @@ public:
         const qint32 p = m_places[size_t(i)];
         return p == kNoPlace ? std::nullopt : std::optional<int>(p);
     }
-    Participant at(qsizetype i) const { return {name(i), place(i)}; }
+    // The team as the table stores it; empty for none.
+    QByteArrayView storedTeam(qsizetype i) const
+    {
+        if (size_t(i) >= m_teamEnds.size())
+            return QByteArrayView(m_teams.constData(), 0); // never null: it is copied from
+        const quint32 start = i == 0 ? 0 : m_teamEnds[size_t(i - 1)];
+        return QByteArrayView(m_teams.constData() + start, m_teamEnds[size_t(i)] - start);
+    }
+    QString team(qsizetype i) const;
+    // Whether any participant has a team.
+    bool hasTeams() const { return !m_teamEnds.empty(); }
+    Participant at(qsizetype i) const { return {name(i), place(i), team(i)}; }
 
     bool operator==(const Participants &other) const
     {
         return m_ends == other.m_ends && m_places == other.m_places &&
                QByteArrayView(m_names).first(namesSize()) ==
-                   QByteArrayView(other.m_names).first(other.namesSize());
+                   QByteArrayView(other.m_names).first(other.namesSize()) &&
+               m_teamEnds == other.m_teamEnds && m_teams == other.m_teams;
     }
 
 private:
@@ -89,6 +107,9 @@ private:
     QByteArray m_names;           // one after another, then the room for the next
     std::vector<quint32> m_ends;  // where each name ends among them
     std::vector<qint32> m_places; // kNoPlace for none
+    // The teams one after another and where each ends, up to the last participant with one.
+    QByteArray m_teams;
+    std::vector<quint32> m_teamEnds;
 };
 
 // Participant lists in files: tables of any structure with a FIO field, and CSV from
@@ -97,7 +118,8 @@ private:
 class ListFile {
 public:
     // A table file: fields matched by name regardless of case; FIO (a character field) is
-    // required, PLACE optional (missing or unreadable numbers read 0, blanks stay blank); text
+    // required, PLACE optional (missing or unreadable numbers read 0, blanks stay blank), TEAM
+    // optional (a character field of at most kTeamWidth characters in each record); text
     // decoded by the file's own language byte; records marked deleted are left out. Names of a
     // file in code page 866 are taken over byte for byte, once checked.
     static Participants readTable(const QString &path);
@@ -106,14 +128,16 @@ public:
 
     // A CSV file: ";", "," or tab between fields, quoted fields, UTF-8 with or without a
     // byte-order mark or code page 1251, an optional header row, and one column (names, numbered
-    // in order as far as `largestNumber`, blank beyond) or two (number and name, in either
-    // order). A file of numbers and names split by ";" is read in one pass; other shapes take a
-    // look more.
+    // in order as far as `largestNumber`, blank beyond), two (number and name, in either
+    // order) or three (number, name and team). A file of numbers and names split by ";" is read
+    // in one pass; other shapes take a look more.
     static Participants readCsv(const QString &path, int largestNumber = INT_MAX);
     static Participants parseCsv(QByteArrayView bytes, int largestNumber = INT_MAX);
 
-    // The list as CSV: UTF-8 with a byte-order mark, the header "№;ФИО", one row per participant.
-    static QByteArray csvBytes(const Participants &participants);
+    // The list as CSV: UTF-8 with a byte-order mark, the header "№;ФИО", one row per participant;
+    // with the teams, a third column under "Команда".
+    enum class Teams { Without, With };
+    static QByteArray csvBytes(const Participants &participants, Teams teams = Teams::Without);
 };
 
 } // namespace lotdraw::list

@@ -79,6 +79,23 @@ void reportValue(store::Store &store, const QString &name, QVariant &value)
             value = QStringLiteral(" ");
         }
     }
+    if (name.startsWith(QLatin1Char('T'))) {
+        const QString label = name.mid(1, 2);
+        bool ok = false;
+        const double x = QLocale().toDouble(label, &ok);
+        // Only a place number is ours: the report's own names (TIME) begin with T too.
+        if (ok) {
+            dbf::DbfTable &sheet = store.AT1;
+            QString team;
+            if (x >= 1 && sheet.recordCount() >= x &&
+                sheet.fieldIndex(dbf::participant::kTeam) >= 0) {
+                sheet.go(int(std::trunc(x)));
+                team = sheet.fieldText(dbf::participant::kTeam);
+            }
+            // A blank rather than nothing, which would leave the name to the report.
+            value = team.isEmpty() ? QStringLiteral(" ") : team;
+        }
+    }
     if (name == QLatin1String("N1"))
         value = headerText(store.header);
 }

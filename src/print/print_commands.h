@@ -41,6 +41,10 @@ void installReportValues(store::Store &store, report::Report &report);
 // the sheet has fewer records, is closed, or x is below 1, a single blank. A label that does not
 // read as a number throws lotdraw::Error "'<label>' is not a valid floating point value".
 //
+// "T" followed by a label read as for "F": the team of that place, when the sheet holds teams;
+// a single blank when the place has no team, the sheet holds no teams or has fewer records, or x
+// is below 1. A label that does not read as a number leaves the name to the report (its TIME).
+//
 // "N1": the header text, every line followed by CR LF, a last empty line left out, so that an
 // empty editor gives an empty (but valid) text. Paragraph ends and the line breaks typed inside a
 // paragraph (Shift+Enter) end a line; the editor's wrapping of long lines does not.

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -686,6 +687,43 @@ TEST_F(WindowTest, TheNamesFillBothGrids)
         EXPECT_EQ(h->sectionPosition(1) + h->sectionSize(1), g->viewport()->width())
             << g->objectName().toStdString();
     }
+}
+
+TEST_F(WindowTest, TablesWithTeamsShowTheTeamBesideTheNames)
+{
+    // The tables as they ship hold the team; a list with teams is typed into.
+    for (const char *table : {"sort.dbf", "name.dbf"}) {
+        QFile::remove(programDir.filePath(table));
+        ASSERT_TRUE(QFile::copy(testsupport::shippedPath(table), programDir.filePath(table)));
+        QFile::setPermissions(programDir.filePath(table),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser);
+    }
+    start();
+    for (grid::DataGrid *g : {form->RxDBGrid1, form->RxDBGrid2}) {
+        SCOPED_TRACE(g->objectName().toStdString());
+        ASSERT_EQ(g->model()->columnCount(), 3);
+        EXPECT_EQ(g->model()->headerData(2, Qt::Horizontal).toString(), "Команда");
+        const QHeaderView *h = g->horizontalHeader();
+        EXPECT_EQ(h->sectionPosition(2) + h->sectionSize(2), g->viewport()->width());
+        EXPECT_GE(h->sectionSize(2), h->sectionSize(1) / 3) << "the team can be read";
+    }
+    EXPECT_EQ(form->RxDBGrid2->columnWidth(1), 202 * form->RxDBGrid2->logicalDpiX() / 96)
+        << "the names keep their width";
+
+    clickName(form->RxDBGrid2, 0);
+    type("Иванов");
+    key(Qt::Key_End);
+    key(Qt::Key_Right);
+    ASSERT_EQ(form->RxDBGrid2->currentIndex().column(), 2);
+    type("Динамо€");
+    // The refusal is told as for a name.
+    EXPECT_EQ(form->statusText(),
+              "Символ «€» (U+20AC) нельзя сохранить в таблице: его нет в кодовой странице 866.");
+    form->close();
+    const auto list = dbf::TableSnapshot::read(programDir.filePath("name.dbf"));
+    ASSERT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(list.text(0, list.fieldIndex("FIO")), "Иванов");
+    EXPECT_EQ(list.text(0, list.fieldIndex("TEAM")), "Динамо");
 }
 
 // The about notice in the real box: one line, as it is written.

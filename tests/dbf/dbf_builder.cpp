@@ -66,4 +66,15 @@ QByteArray listFile(const QStringList &names)
     return t.bytes();
 }
 
+QByteArray teamListFile(const std::vector<std::pair<QString, QString>> &rows)
+{
+    Table t;
+    t.fields.push_back({"TEAM", 'C', 30, 0});
+    for (size_t i = 0; i < rows.size(); ++i) {
+        t.records.push_back(Table::record(rows[i].first, QByteArray::number(qsizetype(i) + 1)) +
+                            Table::record(rows[i].second, "", 0, 30));
+    }
+    return t.bytes();
+}
+
 } // namespace dbftest

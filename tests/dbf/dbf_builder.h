@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <utility>
 #include <vector>
 
 // Builds table files byte by byte, so that tests can make good files and every kind of broken one.
@@ -32,5 +33,9 @@ struct Table {
 
 // The usual list: FIO C 35, PLACE N 4, with these names numbered 1..n.
 QByteArray listFile(const QStringList &names);
+
+// A list or sheet with teams: FIO C 35, PLACE N 4, TEAM C 30, with these names and teams
+// numbered 1..n.
+QByteArray teamListFile(const std::vector<std::pair<QString, QString>> &rows);
 
 } // namespace dbftest

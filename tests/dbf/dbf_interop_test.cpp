@@ -170,3 +170,39 @@ TEST(Interop, WeReadTablesOfPythonDbf)
                   (QStringList{"заметка|Иванов|1", "заметка|Сидоров|3", "заметка|Яшин|4"}));
     }
 }
+
+TEST(Interop, DbfreadReadsTheTeamsOfOurTablesAndTheShippedOnes)
+{
+    if (!havePythonModule("dbfread"))
+        GTEST_SKIP() << "python3-dbfread is not installed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("teams.dbf");
+    createTableFile(path, participant::fileFields(participant::Team::With));
+    DbfTable t;
+    bind(t);
+    t.setTableName(path);
+    t.setExclusive(true);
+    t.open();
+    ASSERT_GE(t.fieldIndex("TEAM"), 0);
+    const std::vector<std::pair<QString, QString>> rows = {{"Иванов", "Динамо"}, {"Петров", ""}};
+    for (const auto &[name, team] : rows) {
+        t.append();
+        t.setFieldText("FIO", name);
+        t.setFieldInt("PLACE", t.recordCount() + 1);
+        t.setFieldText("TEAM", team);
+        t.post();
+    }
+    t.close();
+    const QString script = "import sys, dbfread\n"
+                           "for p in sys.argv[1:]:\n"
+                           "    t = dbfread.DBF(p, encoding='cp866')\n"
+                           "    print(','.join('%s%s%d' % (f.name, f.type, f.length)"
+                           " for f in t.fields))\n"
+                           "    for r in t:\n"
+                           "        print('%s|%s|%s' % (r['FIO'], r['PLACE'], r['TEAM']))\n";
+    const QString out = run(kPython, {"-c", script, path, testsupport::shippedPath("name.dbf"),
+                                      testsupport::shippedPath("sort.dbf")});
+    const QString fields = "FIOC35,PLACEN4,TEAMC30";
+    EXPECT_EQ(out.split('\n', Qt::SkipEmptyParts),
+              (QStringList{fields, "Иванов|1|Динамо", "Петров|2|", fields, fields}));
+}

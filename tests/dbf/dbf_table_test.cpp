@@ -111,6 +111,10 @@ TEST_F(TableTest, OpenFailuresSayWhy)
     fioNumber.fields = {{"FIO", 'N', 10, 0}, {"PLACE", 'N', 4, 0}};
     dbftest::Table narrow;
     narrow.fields = {{"FIO", 'C', 20, 0}, {"PLACE", 'N', 4, 0}};
+    dbftest::Table teamWide;
+    teamWide.fields = {{"FIO", 'C', 35, 0}, {"PLACE", 'N', 4, 0}, {"TEAM", 'C', 40, 0}};
+    dbftest::Table teamNumber;
+    teamNumber.fields = {{"FIO", 'C', 35, 0}, {"PLACE", 'N', 4, 0}, {"TEAM", 'N', 5, 0}};
     const std::vector<Case> cases = {
         {"no FIO", [&] { return noFio.bytes(); }, "Field 'FIO' not found"},
         {"PLACE N5", [&] { return wide.bytes(); },
@@ -123,6 +127,11 @@ TEST_F(TableTest, OpenFailuresSayWhy)
          "Type mismatch for field 'FIO', expecting: String actual: Float"},
         {"FIO C20", [&] { return narrow.bytes(); },
          "Поле 'FIO' имеет ширину 20, а должно иметь ширину 35"},
+        // The team may be missing, but a team field there must be the record's.
+        {"TEAM C40", [&] { return teamWide.bytes(); },
+         "Поле 'TEAM' имеет ширину 40, а должно иметь ширину 30"},
+        {"TEAM N", [&] { return teamNumber.bytes(); },
+         "Type mismatch for field 'TEAM', expecting: String actual: Float"},
     };
     for (const Case &c : cases) {
         const QByteArray bytes = c.file();
@@ -151,6 +160,43 @@ TEST_F(TableTest, FieldsBindByNameInAnyOrderAndCase)
     auto table = openFile(t.bytes());
     EXPECT_EQ(table->fieldText("FIO"), QStringLiteral("Петров"));
     EXPECT_EQ(table->fieldInt("PLACE"), 7);
+}
+
+TEST_F(TableTest, TheTeamIsBoundByEachOpenThatFindsItInTheFile)
+{
+    dbftest::Table withTeam;
+    withTeam.fields = {{"FIO", 'C', 35, 0}, {"PLACE", 'N', 4, 0}, {"TEAM", 'C', 30, 0}};
+    withTeam.records.push_back(dbftest::Table::record("Петров", "1") +
+                               dbftest::Table::record("Динамо", "", 0, 30));
+    const QString other = dir.filePath("other.dbf");
+    writeAll(other, dbftest::listFile({"Иванов"}));
+
+    DbfTable t;
+    bindParticipant(t);
+    EXPECT_EQ(t.fieldIndex("TEAM"), -1); // nothing is known of a file not yet opened
+    for (const bool team : {true, false, true}) {
+        if (team)
+            writeAll(path, withTeam.bytes());
+        t.setTableName(team ? path : other);
+        t.setExclusive(true);
+        t.open();
+        ASSERT_EQ(t.boundFields().size(), team ? 3u : 2u);
+        // The record's own fields keep their places; the team comes after them.
+        EXPECT_EQ(t.fieldIndex("FIO"), 0);
+        EXPECT_EQ(t.fieldIndex("PLACE"), 1);
+        EXPECT_EQ(t.fieldIndex("TEAM"), team ? 2 : -1);
+        EXPECT_EQ(t.fieldText("FIO"), team ? "Петров" : "Иванов");
+        if (team) {
+            EXPECT_EQ(t.fieldText("TEAM"), "Динамо");
+            t.edit();
+            t.setFieldText("TEAM", "Спартак  ");
+            t.post();
+            EXPECT_EQ(t.fieldText("TEAM"), "Спартак");
+        } else {
+            EXPECT_EQ(errorOf([&] { t.fieldText("TEAM"); }), "Field 'TEAM' not found");
+        }
+        t.close();
+    }
 }
 
 TEST_F(TableTest, SettingsOfAnOpenTableAreGuarded)

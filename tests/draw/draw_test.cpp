@@ -1,5 +1,5 @@
-// Building the sheet and its guards, the random draw with the generator seeded, the random test
-// command, and the generator itself.
+// Building the sheet and its guards, the random draw with the generator seeded (with teams kept
+// apart, and without), the random test command, and the generator itself.
 #include "command_fixture.h"
 #include "draw/random.h"
 
@@ -57,6 +57,14 @@ protected:
     QString headerFile() const { return currentDir.filePath("Header.rtf"); }
     // The store cycle is the only thing here that writes the header text file.
     bool cycled() const { return QFile::exists(headerFile()); }
+    // The sheet's rows, "name|team" by place.
+    QStringList placesWithTeams(const QString &path) const
+    {
+        QStringList out;
+        for (const QString &row : fileRowsWithTeams(path))
+            out << row.section('|', 0, 0) + '|' + row.section('|', 2);
+        return out;
+    }
 };
 
 } // namespace
@@ -344,6 +352,162 @@ TEST_F(DrawTest, ASheetThatIsNotOpenIsAnErrorAndNothingIsCycled)
     EXPECT_FALSE(click([&] { drawLots(store, ui); }));
     EXPECT_EQ(errors, QStringList{"Cannot perform this operation on a closed dataset"});
     EXPECT_FALSE(cycled());
+}
+
+// ---- the draw with teams ------------------------------------------------------------------
+
+namespace {
+
+using Named = std::vector<std::pair<QString, QString>>; // name and team
+
+} // namespace
+
+TEST_F(DrawTest, MembersOfATeamOfTwoMeetNoEarlierThanTheFinalOfAnEightSheet)
+{
+    const Named list = {{"А1", "Альфа"}, {"Б1", "Бета"},  {"В1", "Вега"}, {"Г1", "Гамма"},
+                        {"А2", "Альфа"}, {"Б2", " бета"}, {"В2", "Вега"}, {"Г2", "Гамма"}};
+    std::set<QString> firstPlaces; // where А1 went, over the seeds
+    for (quint32 seed = 1; seed <= 30; ++seed) {
+        SCOPED_TRACE(seed);
+        writeTeamSheet(Named(8));
+        writeTeamList(list);
+        open();
+        SeedRandomForTesting(seed);
+        ASSERT_TRUE(click([&] { drawLots(store, ui); }));
+        EXPECT_TRUE(ui.messages.isEmpty() && errors.isEmpty());
+        EXPECT_TRUE(cycled());
+        const QStringList places = placesWithTeams(sheetPath());
+        ASSERT_EQ(places.size(), 8);
+        // Everyone is placed once, with the team as the list has it.
+        std::map<QString, int> where;
+        for (int p = 0; p < 8; ++p)
+            where[places[p].section('|', 0, 0)] = p;
+        for (const auto &[name, team] : list) {
+            ASSERT_TRUE(where.count(name)) << name.toStdString();
+            EXPECT_EQ(places[where[name]], name + '|' + team);
+        }
+        // A team's two members are in different halves.
+        for (const char *letter : {"А", "Б", "В", "Г"}) {
+            const QString a = QString::fromUtf8(letter);
+            EXPECT_NE(where[a + "1"] / 4, where[a + "2"] / 4) << letter;
+        }
+        firstPlaces.insert(QString::number(where["А1"] + 1));
+        EXPECT_EQ(fileRowsWithTeams(listPath()).size(), 8) << "the list keeps everyone";
+        store.AT1.close();
+        store.AT2.close();
+        QFile::remove(headerFile());
+    }
+    EXPECT_EQ(firstPlaces.size(), 8u) << "and the draw is still a draw";
+}
+
+// An occupant typed by hand counts for the team the sheet gives it, and only then.
+TEST_F(DrawTest, AHandTypedOccupantCountsForItsTeam)
+{
+    const Named list = {{"Д1", "Динамо"}, {"Д2", "Динамо"}, {"Е", ""}, {"Ж", ""},
+                        {"З", ""},        {"И", ""},        {"К", ""}};
+    int besideTheOccupant = 0; // draws that put a Динамо member into place 2 with no team known
+    for (const bool known : {true, false}) {
+        for (quint32 seed = 1; seed <= 30; ++seed) {
+            SCOPED_TRACE(seed);
+            Named sheet(8);
+            sheet[0] = {"Ручной", known ? "динамо" : ""};
+            writeTeamSheet(sheet);
+            writeTeamList(list);
+            open();
+            SeedRandomForTesting(seed);
+            ASSERT_TRUE(click([&] { drawLots(store, ui); }));
+            const QStringList places = placesWithTeams(sheetPath());
+            ASSERT_EQ(places.size(), 8);
+            EXPECT_EQ(places[0], sheet[0].first + '|' + sheet[0].second) << "it stays";
+            const bool second = places[1].endsWith("|Динамо");
+            if (known) {
+                EXPECT_FALSE(second) << "no first round against its own team";
+                int firstHalf = 0;
+                for (int p = 0; p < 4; ++p)
+                    firstHalf += places[p].contains("Динамо", Qt::CaseInsensitive) ? 1 : 0;
+                EXPECT_LE(firstHalf, 2) << "three members: not all in one half";
+            }
+            besideTheOccupant += !known && second ? 1 : 0;
+            store.AT1.close();
+            store.AT2.close();
+        }
+    }
+    EXPECT_GT(besideTheOccupant, 0);
+}
+
+TEST_F(DrawTest, WithTeamsMorePeopleThanFreePlacesAreToldOnceAndThePlacedStay)
+{
+    writeTeamSheet({{"", ""}, {"Ручной", "Альфа"}, {"", ""}, {"", ""}});
+    writeTeamList({{"А", "Альфа"}, {"В", "Бета"}, {"Г", "Бета"}, {"Д", ""}, {"Е", "Бета"}});
+    for (quint32 seed = 1; seed <= 10; ++seed) {
+        SCOPED_TRACE(seed);
+        open();
+        SeedRandomForTesting(seed);
+        ASSERT_TRUE(click([&] { drawLots(store, ui); }));
+        EXPECT_EQ(ui.messages, QStringList{kNoRoom});
+        EXPECT_TRUE(cycled());
+        const QStringList places = placesWithTeams(sheetPath());
+        EXPECT_EQ(places[1], "Ручной|Альфа");
+        // The first three in list order fill the free places, each team in both pairs.
+        EXPECT_EQ(std::set<QString>({places[0], places[2], places[3]}),
+                  std::set<QString>({"А|Альфа", "В|Бета", "Г|Бета"}));
+        EXPECT_TRUE(places[0].endsWith("|Бета")) << places[0].toStdString();
+        ui.messages.clear();
+        store.AT1.close();
+        store.AT2.close();
+        writeTeamSheet({{"", ""}, {"Ручной", "Альфа"}, {"", ""}, {"", ""}});
+    }
+}
+
+// Tables that hold teams, but no two listed participants of one team: the draw of old, the teams
+// copied along.
+TEST_F(DrawTest, WithoutASharedTeamTheDrawIsTheOneWithoutTeams)
+{
+    const QStringList names = {"А", "Б", "В", "Г", "Д"};
+    const Named teams = {{"А", "Альфа"}, {"Б", ""}, {"В", "Вега"}, {"Г", ""}, {"Д", "Дельта"}};
+    for (quint32 seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        writeSheet({"", "Ручной", "", "", "", "", "", ""});
+        writeList(names);
+        open();
+        SeedRandomForTesting(seed);
+        ASSERT_TRUE(click([&] { drawLots(store, ui); }));
+        const QStringList plain = sheetFileRows();
+        store.AT1.close();
+        store.AT2.close();
+
+        writeTeamSheet({{"", ""},
+                        {"Ручной", "Альфа"},
+                        {"", ""},
+                        {"", ""},
+                        {"", ""},
+                        {"", ""},
+                        {"", ""},
+                        {"", ""}});
+        writeTeamList(teams);
+        open();
+        SeedRandomForTesting(seed);
+        ASSERT_TRUE(click([&] { drawLots(store, ui); }));
+        QStringList expected;
+        for (const QString &row : plain) {
+            const QString name = row.section('|', 0, 0);
+            QString team = name == "Ручной" ? "Альфа" : QString();
+            for (const auto &[n, t] : teams)
+                team = n == name ? t : team;
+            expected << row + '|' + team;
+        }
+        EXPECT_EQ(fileRowsWithTeams(sheetPath()), expected);
+        store.AT1.close();
+        store.AT2.close();
+    }
+}
+
+TEST_F(DrawTest, ABuildEmptiesTheTeamsWithTheNames)
+{
+    writeTeamSheet({{"Иванов", "Динамо"}, {"", "Забытая"}});
+    open();
+    ASSERT_TRUE(click([&] { buildSheet(store, ui, 4); }));
+    EXPECT_EQ(fileRowsWithTeams(sheetPath()), (QStringList{"|1|", "|2|", "|3|", "|4|"}));
 }
 
 // ---- the random test command and the generator --------------------------------------------

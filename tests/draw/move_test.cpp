@@ -182,3 +182,38 @@ TEST_F(MoveTest, ADrawnParticipantCanBeMovedIntoASecondPlace)
     EXPECT_EQ(sheetFileRows()[freePlace - 1], "А|" + QString::number(freePlace));
     EXPECT_EQ(listFileRows(), (QStringList{"Б|1", "В|2"}));
 }
+
+// The team goes with the name where the sheet holds teams; a list without them leaves none.
+TEST_F(MoveTest, TheTeamGoesWithTheNameWhereTheSheetHoldsTeams)
+{
+    struct Case {
+        const char *name;
+        bool listTeams;
+        bool sheetTeams;
+        QString place; // place 2 after the move, "name|number[|team]"
+    };
+    const std::vector<Case> cases = {
+        {"both with teams", true, true, "Б|2|Бета"},
+        {"a list without teams", false, true, "Б|2|"},
+        {"a sheet without teams", true, false, "Б|2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        store.AT1.close();
+        store.AT2.close();
+        if (c.sheetTeams)
+            writeTeamSheet({{"", ""}, {"Прежний", "Старая"}, {"", ""}, {"", ""}});
+        else
+            writeSheet({"", "Прежний", "", ""});
+        if (c.listTeams)
+            writeTeamList({{"А", "Альфа"}, {"Б", "Бета"}});
+        else
+            writeList(QStringList{"А", "Б"});
+        open();
+        store.AT2.go(2);
+        store.AT1.go(2);
+        ASSERT_TRUE(move());
+        EXPECT_EQ(fileRowsWithTeams(sheetPath())[1], c.place);
+        EXPECT_EQ(listFileRows(), QStringList{"А|1"});
+    }
+}

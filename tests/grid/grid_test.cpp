@@ -54,7 +54,9 @@ protected:
 
         GridColumn number{"PLACE", "№", false, false, QColor(), 0};
         GridColumn name{"FIO", "ФИО", false, true, QColor(Qt::darkBlue), 202};
-        grid = new DataGrid(table, {number, name}, &window);
+        // Shown only for a file with teams, as the window's lists have it.
+        GridColumn team{"TEAM", "Команда", false, false, QColor(), 90, true};
+        grid = new DataGrid(table, {number, name, team}, &window);
         // Each seam behaves as the box it stands for would.
         grid->setMessageSink([this](const QString &m) {
             sunk << m;
@@ -251,6 +253,43 @@ TEST_F(GridTest, TheEditorTakesWhatTheTableCanHold)
     key(Qt::Key_Home);
     QTest::keyClick(focus(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(table.fieldText("FIO"), "ЁлкинЦена5") << "a copied cell's line end is dropped";
+}
+
+TEST_F(GridTest, TheTeamColumnComesWithItsFieldAndTakesTypingAsTheNameDoes)
+{
+    openList({"Иванов"});
+    auto reopen = [&](const QByteArray &file) {
+        table.close();
+        testsupport::writeAll(table.tableName(), file);
+        table.open();
+        grid->setFocus();
+        QApplication::processEvents();
+    };
+    EXPECT_EQ(grid->model()->columnCount(), 2) << "a list without teams shows none";
+
+    reopen(dbftest::teamListFile({{"Петров", "Динамо"}, {"Сидоров", ""}}));
+    ASSERT_EQ(grid->model()->columnCount(), 3);
+    EXPECT_EQ(grid->model()->headerData(2, Qt::Horizontal).toString(), "Команда");
+    EXPECT_EQ(grid->columnWidth(2), 90 * grid->logicalDpiX() / 96);
+    EXPECT_EQ(grid->model()->index(0, 2).data().toString(), "Динамо");
+    key(Qt::Key_End);
+    key(Qt::Key_Right);
+    ASSERT_EQ(grid->currentIndex().column(), 2);
+    key(Qt::Key_End);
+    type("€");
+    ASSERT_EQ(sunk.size(), 1) << "a refused character is explained as for a name";
+    EXPECT_TRUE(sunk[0].contains("U+20AC"));
+    type(QStringLiteral(" Москва  "));
+    key(Qt::Key_Down);
+    EXPECT_EQ(table.rowText(0, 2), "Динамо Москва") << "trailing blanks are not stored";
+    type(QString(40, QChar(0x0416)));
+    EXPECT_EQ(table.fieldText("TEAM"), QString(30, QChar(0x0416))) << "as wide as the field";
+    EXPECT_EQ(table.fieldText("FIO"), "Сидоров");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+    reopen(dbftest::listFile({"Яшин"}));
+    EXPECT_EQ(grid->model()->columnCount(), 2);
+    EXPECT_EQ(grid->model()->index(0, 1).data().toString(), "Яшин");
 }
 
 TEST_F(GridTest, TheNumberColumnTakesNoTyping)

@@ -131,6 +131,59 @@ TEST_F(ListFileTest, SaveThenLoadGivesTheSameList)
     }
 }
 
+// Teams go where the list can hold them: a file with teams saved from a list with them gives
+// them back; a file without them loads with empty teams; a list without the field takes the names.
+TEST_F(ListFileTest, TeamsGoThroughSavesAndLoadsWhereTheListHoldsThem)
+{
+    struct Case {
+        const char *name;
+        bool savedWithTeams; // the list the file is saved from
+        const char *file;
+        bool loadedWithTeams; // the list it is loaded into
+        QStringList expected; // of the list file after the load: "name|number[|team]"
+    };
+    const std::vector<std::pair<QString, QString>> teams = {
+        {"Иванов", "Динамо"}, {"Петров", ""}, {"Ли; Цзин", "Спартак; \"М\""}};
+    const QStringList withTeams = {"Иванов|1|Динамо", "Петров|2|", "Ли; Цзин|3|Спартак; \"М\""};
+    const QStringList emptyTeams = {"Иванов|1|", "Петров|2|", "Ли; Цзин|3|"};
+    const QStringList namesOnly = {"Иванов|1", "Петров|2", "Ли; Цзин|3"};
+    const std::vector<Case> cases = {
+        {"table with teams", true, "teams.dbf", true, withTeams},
+        {"CSV with teams", true, "teams.csv", true, withTeams},
+        {"table without teams", false, "plain.dbf", true, emptyTeams},
+        {"two-column CSV", false, "plain.csv", true, emptyTeams},
+        {"table with teams into a list without", true, "teams.dbf", false, namesOnly},
+        {"CSV with teams into a list without", true, "teams.csv", false, namesOnly},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList names;
+        for (const auto &[name, team] : teams)
+            names << name;
+        writeAll(listPath(),
+                 c.savedWithTeams ? dbftest::teamListFile(teams) : dbftest::listFile(names));
+        open();
+        const QString path = currentDir.filePath(c.file);
+        save(path);
+        store.AT1.close();
+        store.AT2.close();
+        writeAll(listPath(), c.loadedWithTeams ? dbftest::teamListFile({{"Прежний", "Старая"}})
+                                               : dbftest::listFile({"Прежний"}));
+        open();
+        load(path);
+        EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
+        EXPECT_EQ(fileRowsWithTeams(listPath()), c.expected);
+        if (QFileInfo(path).suffix() == "csv") {
+            const QString head = c.savedWithTeams ? "№;ФИО;Команда\r" : "№;ФИО\r";
+            EXPECT_EQ(readAll(path).split('\n').first(), "\xEF\xBB\xBF" + head.toUtf8());
+        } else {
+            EXPECT_EQ(dbf::TableSnapshot::read(path).fieldIndex("TEAM") >= 0, c.savedWithTeams);
+        }
+        store.AT1.close();
+        store.AT2.close();
+    }
+}
+
 TEST_F(ListFileTest, SavingWritesTheRowBeingEditedFirstAndLeavesAnUntouchedNewRowAlone)
 {
     writeList(Rows{{"Первый", "1"}, {"Второй", "2"}});
@@ -282,6 +335,10 @@ std::vector<BadFile> badFiles()
     dbftest::Table wideNumber = oneRecord(
         QByteArray(enc866.encode(QStringLiteral("Иванов"))).leftJustified(35, ' ') + "12345",
         {{"FIO", 'C', 35, 0}, {"PLACE", 'N', 5, 0}});
+    // A team field wider than the list's, with a team that fills it.
+    dbftest::Table teamTooLong;
+    teamTooLong.fields = {{"FIO", 'C', 35, 0}, {"PLACE", 'N', 4, 0}, {"TEAM", 'C', 31, 0}};
+    teamTooLong.records.push_back(dbftest::Table::record("Иванов", "1") + QByteArray(31, 'x'));
     return {
         {"MissingFile", {}, "save.dbf", "save.dbf не найден"},
         {"EmptyFile", QByteArray(), "empty.dbf",
@@ -305,8 +362,12 @@ std::vector<BadFile> badFiles()
          "long.csv: участник 1: имя «ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ» длиннее 35 символов"},
         {"CsvOutside866", QStringLiteral("1;Танака 田中\n").toUtf8(), "kanji.csv",
          "kanji.csv: участник 1: Символ «田» (U+7530) нельзя сохранить в таблице"},
-        {"CsvThreeColumns", "1;Иванов;лишнее\n", "three.csv",
-         "three.csv: строки файла не похожи на список"},
+        {"CsvFourColumns", "1;Иванов;Динамо;лишнее\n", "four.csv",
+         "four.csv: строки файла не похожи на список"},
+        {"CsvTeamTooLong", "1;Иванов;" + QString(31, QChar(u'Ж')).toUtf8() + "\n", "team.csv",
+         "team.csv: участник 1: команда «ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ» длиннее 30 символов"},
+        {"TeamTooLong", teamTooLong.bytes(), "team.dbf",
+         "участник 1: команда «xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx» длиннее 30 символов"},
         {"CsvQuoteLeftOpen", "1;\"Иванов\n2;Петров\n", "open.csv",
          "open.csv: кавычка в конце файла не закрыта"},
         {"CsvBadUtf8AfterBom",
@@ -625,7 +686,8 @@ QStringList rowsOf(const Participants &ps)
     QStringList out;
     for (qsizetype i = 0; i < ps.size(); ++i) {
         const Participant p = ps.at(i);
-        out << p.fio + '|' + (p.place ? QString::number(*p.place) : QString());
+        out << p.fio + '|' + (p.place ? QString::number(*p.place) : QString()) +
+                   (p.team.isEmpty() ? QString() : '|' + p.team);
     }
     return out;
 }
@@ -700,13 +762,28 @@ INSTANTIATE_TEST_SUITE_P(
                 {"a|5", "b|-3", "c|7", "d|2147483647"}},
         CsvCase{"NumbersAndNamesIn1251WithoutAHeader",
                 cp1251(QStringLiteral("1;Иванов\n2;Ёлкин\n")),
-                {"Иванов|1", "Ёлкин|2"}}),
+                {"Иванов|1", "Ёлкин|2"}},
+        CsvCase{"NumbersNamesAndTeamsAsWeWriteThem",
+                "\xEF\xBB\xBF" +
+                    QStringLiteral("№;ФИО;Команда\r\n1;Иванов;Динамо\r\n2;Петров;\r\n"
+                                   "3;\"Ли; Цзин\";\"Спартак; \"\"М\"\"\"\r\n;;ЦСКА\r\n")
+                        .toUtf8(),
+                {"Иванов|1|Динамо", "Петров|2", "Ли; Цзин|3|Спартак; \"М\"", "||ЦСКА"}},
+        CsvCase{"TeamsWithoutAHeaderByTabsIn1251",
+                cp1251(QStringLiteral("1\tЁлкин\t ЦСКА  \n2\tЛи, Цзин\n")),
+                {"Ёлкин|1|ЦСКА", "Ли, Цзин|2"}},
+        CsvCase{"TeamsOfTheLongestLength",
+                ("1;a;" + QString(30, QChar(0x0416)) + " \n").toUtf8(),
+                {"a|1|" + QString(30, QChar(0x0416))}},
+        CsvCase{"TeamHeaderOnly", QStringLiteral("№;ФИО;Команда\r\n").toUtf8(), {}}),
     [](const auto &p) { return std::string(p.param.name); });
 
 TEST(CsvReadingErrors, ShapesThatAreNotAListFail)
 {
     const QByteArray bad[] = {
-        "1;Иванов;лишнее\n",                                 // three columns
+        "1;Иванов;Динамо;лишнее\n",                          // four columns
+        "Иванов;Динамо;1\nПетров;ЦСКА;2\n",                  // teams, but no numbers first
+        "1;Иванов;Дина€мо\n",                                // a team outside code page 866
         "1;Иванов\nПетров\n",                                // a name where a number should be
         "Иванов;Петров\nСидоров;Ёлкин\n",                    // two columns, no numbers
         "1;\"Иванов\n",                                      // a quote left open
@@ -721,6 +798,14 @@ TEST(CsvReadingErrors, ShapesThatAreNotAListFail)
     };
     for (const QByteArray &bytes : bad)
         EXPECT_THROW(ListFile::parseCsv(bytes), Error) << bytes.toStdString();
+    // A team is refused with the reason, as a name is.
+    try {
+        ListFile::parseCsv("1;a\n2;b;" + QString(31, QChar(u'Ж')).toUtf8() + "\n");
+        ADD_FAILURE() << "a team too long was taken";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.message(),
+                  "участник 2: команда «" + QString(31, QChar(u'Ж')) + "» длиннее 30 символов");
+    }
 }
 
 // Files saved by LibreOffice Calc from tests/data/list/calc_list.fods and calc_names.fods

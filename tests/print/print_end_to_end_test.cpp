@@ -7,6 +7,7 @@
 #include "report/page_painter.h"
 
 #include <QProcess>
+#include <map>
 
 using testsupport::haveProgram;
 
@@ -141,6 +142,48 @@ TEST_F(EndToEnd, LibreOfficeFindsEveryNameInTheRtf)
     const QString converted = work.filePath("sheet.pdf");
     ASSERT_TRUE(QFileInfo::exists(converted));
     expectEveryName(run("pdftotext", {converted, "-"}));
+}
+
+// A sheet drawn with teams, printed through the shipped "rep8.frf": each place's team stands in
+// the prepared page under its name, a blank where there is none. With LOTDRAW_PRINT_OUTPUT set,
+// the page is kept there as teams.png.
+using PrintWithTeams = printtest::PrintTest;
+
+TEST_F(PrintWithTeams, ThePrintedSheetShowsEachPlacesTeam)
+{
+    const std::vector<std::pair<QString, QString>> places = {
+        {"Иванов Иван Иванович", "Динамо"},
+        {"Петрова Анна", ""},
+        {"Сидоров Пётр", "Спартак Москва"},
+        {"Кузнецова-Щербакова Ольга Юрьевна", "Динамо"},
+        {"Эйхман Эдуард", "Локомотив, Нижний Новгород"},
+        {"", ""},
+        {"Хабибуллин Рустам Фаридович", "Спартак Москва"},
+        {"Ёлкин Яков", "ЦСКА"}};
+    testsupport::writeAll(sheetPath(), dbftest::teamListFile(places));
+    ASSERT_TRUE(QFile::copy(testsupport::shippedPath("rep8.frf"), currentDir.filePath("rep8.frf")));
+    open();
+    QImage image;
+    reportUi.onPreview = [&](lotdraw::preview::ReportPreview &) {
+        image = lotdraw::report::renderPage(report.preparedPages().at(0), 150);
+    };
+    print();
+    ASSERT_EQ(reportUi.previews, 1);
+    ASSERT_TRUE(reportUi.boxes.empty()) << reportUi.boxes[0].text.toStdString();
+    std::map<QString, QString> texts; // by object name
+    for (const auto &object : report.preparedPages().at(0).objects)
+        texts[lotdraw::report::objectName(object)] = lotdraw::report::objectText(object);
+    for (int k = 1; k <= 8; ++k) {
+        const auto &[name, team] = places[std::size_t(k - 1)];
+        EXPECT_EQ(texts[QStringLiteral("Place%1").arg(k)],
+                  QStringLiteral("%1: %2").arg(k).arg(name));
+        EXPECT_EQ(texts[QStringLiteral("Team%1").arg(k)], team.isEmpty() ? " " : team) << k;
+    }
+    const QString dir = qEnvironmentVariable("LOTDRAW_PRINT_OUTPUT");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        image.save(QDir(dir).filePath("teams.png"));
+    }
 }
 
 } // namespace

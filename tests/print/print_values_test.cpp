@@ -125,6 +125,58 @@ TEST_P(PlaceValues, AnswerTheNameAsTheTableSays)
 INSTANTIATE_TEST_SUITE_P(Names, PlaceValues, ::testing::ValuesIn(valueCases),
                          [](const auto &p) { return std::string(p.param.test); });
 
+// The team values: "T" and a place number give the team there, a blank for none; any other name
+// beginning with T is the report's (its TIME).
+using TeamValues = printtest::PrintTest;
+
+TEST_F(TeamValues, GiveThePlacesTeam)
+{
+    struct Case {
+        const char *name;
+        std::optional<QString> value; // nothing: left untouched
+        int record = 3;               // the sheet's current record afterwards
+    };
+    const std::vector<Case> cases = {
+        {"T1", QStringLiteral("Динамо"), 1},
+        {"T01", QStringLiteral("Динамо"), 1},
+        {"T2", QStringLiteral("Спартак; \"М\""), 2},
+        {"T3", blank, 3}, // a team of blanks
+        {"T4", blank, 4}, // a participant without a team
+        {"T5", blank},    // past the end
+        {"T0", blank},
+        {"T-1", blank},
+        {"T123", blank}, // place 12
+        {"TIME", std::nullopt},
+        {"T", std::nullopt},
+        {"T1x", std::nullopt},
+        {"t1", std::nullopt},
+    };
+    testsupport::writeAll(
+        sheetPath(),
+        dbftest::teamListFile(
+            {{"Иванов", "Динамо"}, {"Петров", "Спартак; \"М\""}, {"Сидоров", "  "}, {"Ли", ""}}));
+    open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        store.AT1.go(3);
+        QVariant value;
+        reportValue(store, QString::fromLatin1(c.name), value);
+        EXPECT_EQ(value, c.value ? QVariant(*c.value) : QVariant());
+        EXPECT_EQ(store.AT1.recNo(), c.record);
+    }
+    // A sheet without teams, or not open, gives a blank for every place.
+    lotdraw::store::CloseStore(store, ui);
+    for (const bool opened : {false, true}) {
+        if (opened) {
+            writeSheet({"Иванов"});
+            open();
+        }
+        QVariant value;
+        reportValue(store, QStringLiteral("T1"), value);
+        EXPECT_EQ(value, QVariant(blank)) << opened;
+    }
+}
+
 using Values = printtest::PrintTest;
 
 TEST_F(Values, AClosedSheetGivesABlankForEveryPlace)

@@ -11,6 +11,8 @@ namespace {
 
 // The longest name the list holds (35 characters, as the table cuts it) behind the widest label.
 const QString longestName = QStringLiteral("32: Константинопольский Вольдемар Аполл");
+// The longest team (30 characters).
+const QString longestTeam = QStringLiteral("Константинопольский спортклуб ");
 
 struct Sheet {
     int places;
@@ -42,6 +44,9 @@ protected:
                 if (name.startsWith(QLatin1String("Place"))) {
                     boxes.push_back({0, t->rect});
                     place = *t;
+                    placeTexts.push_back(*t);
+                } else if (name.startsWith(QLatin1String("Team"))) {
+                    teams.push_back(*t);
                 } else if (name.startsWith(QLatin1String("Round"))) {
                     titles.push_back(*t);
                 }
@@ -59,6 +64,8 @@ protected:
     std::vector<Box> boxes;
     std::vector<TextObject> titles;
     TextObject place;
+    std::vector<TextObject> placeTexts;
+    std::vector<TextObject> teams;
 };
 
 TEST_P(ShippedSheet, EveryBoxHoldsALongNameAtAReadableSize)
@@ -79,6 +86,30 @@ TEST_P(ShippedSheet, EveryBoxHoldsALongNameAtAReadableSize)
     for (std::size_t i = 0; i < boxes.size(); ++i)
         for (std::size_t j = i + 1; j < boxes.size(); ++j)
             EXPECT_FALSE(boxes[i].rect.intersects(boxes[j].rect)) << i << " and " << j;
+}
+
+// Each place shows its team under the name in a smaller type, inside the box, both readable and
+// apart even at their longest.
+TEST_P(ShippedSheet, EveryPlaceShowsItsTeamUnderTheName)
+{
+    ASSERT_EQ(teams.size(), placeTexts.size());
+    for (std::size_t i = 0; i < placeTexts.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(teams[i].text, QStringLiteral("[T%1]").arg(i + 1));
+        EXPECT_TRUE(placeTexts[i].rect.contains(teams[i].rect));
+        for (const QString &name : {longestName, QStringLiteral("1: Ли")}) {
+            TextObject n = placeTexts[i];
+            n.text = name;
+            TextObject t = teams[i];
+            t.text = longestTeam;
+            const TextPlacement pn = placeText(n);
+            const TextPlacement pt = placeText(t);
+            EXPECT_EQ(pt.lines.size(), 1);
+            EXPECT_GE(pt.pointSize, 5.5);
+            EXPECT_LT(pt.pointSize, placeText(placeTexts[i]).pointSize) << "a smaller type";
+            EXPECT_LE(pn.textBounds.bottom(), pt.textBounds.top()) << name.toStdString();
+        }
+    }
 }
 
 TEST_P(ShippedSheet, EveryRoundIsTitledAboveItsColumn)

@@ -14,6 +14,9 @@ column overlaps the one before it, shifted to the right: every box of a later ro
 gap of the rounds before it, and is joined from its two boxes' right ends into its top and bottom
 edges. Each round's title stands over the part of its column that no later column covers.
 
+Each place's name keeps to the top of its box; under it, in the same box, stands its team
+[T1]..[Tn] in a smaller type, blank when the participant has none.
+
 Usage: python3 tools/report/make_templates.py [output folder, default data/]
 """
 import os
@@ -27,12 +30,17 @@ ROUNDS = ['1/16 финала', '1/8 финала', '1/4 финала', 'Полу
 
 # Per sheet: the page, the width of the boxes, the room after the first column, the shift of each
 # later column when they overlap (none: side by side, `join` apart), the greatest height of a box,
-# the font size of the places and of the titles.
+# the font size of the places, of their teams and of the titles, and the room around the name and
+# the team in their box.
 SHEETS = {
-    4: dict(landscape=True, box_w=85.5, join=10.25, box_h=13.0, font=13, title=9),
-    8: dict(landscape=True, box_w=63.0, join=8.3, box_h=11.0, font=11, title=9),
-    16: dict(landscape=True, box_w=62.0, join=6.0, shift=49.0, box_h=7.5, font=10, title=9),
-    32: dict(landscape=False, box_w=56.0, join=6.0, shift=18.0, box_h=6.2, font=9, title=7),
+    4: dict(landscape=True, box_w=85.5, join=10.25, box_h=13.0, font=13, team=8.5, title=9,
+            padding=1),
+    8: dict(landscape=True, box_w=63.0, join=8.3, box_h=11.0, font=11, team=7.5, title=9,
+            padding=1),
+    16: dict(landscape=True, box_w=62.0, join=6.0, shift=49.0, box_h=7.5, font=10, team=6,
+             title=9, padding=0.4),
+    32: dict(landscape=False, box_w=56.0, join=6.0, shift=18.0, box_h=6.45, font=8.5, team=5.5,
+             title=7, padding=0.3),
 }
 
 
@@ -69,7 +77,7 @@ def template(n):
     top = header_h + title_h + 1
     bottom = height - footer_h - 3
     pitch = (bottom - top) / n
-    box_h = min(sheet['box_h'], pitch - 1.4)
+    box_h = min(sheet['box_h'], pitch - 1.2)
     box_w = sheet['box_w']
     join = sheet['join']
     shift = sheet.get('shift')
@@ -95,8 +103,11 @@ def template(n):
     centres = [top + (i + 0.5) * pitch for i in range(n)]
     for i, c in enumerate(centres):
         out.append(text('Place%d' % (i + 1), 0, c - box_h / 2, box_w, box_h, '[F%d]' % (i + 1),
-                        size=sheet['font'], valign='center', wrap='false', shrink='true',
-                        padding=1 if box_h > 8 else 0.7, frame='all', frame_width=LINE))
+                        size=sheet['font'], valign='top', wrap='false',
+                        shrink='true', padding=sheet['padding'], frame='all', frame_width=LINE))
+        out.append(text('Team%d' % (i + 1), 0, c - box_h / 2, box_w, box_h, '[T%d]' % (i + 1),
+                        size=sheet['team'], valign='bottom', wrap='false', shrink='true',
+                        padding=sheet['padding']))
     for k in range(1, columns):
         child_right = xs[k - 1] + box_w
         left = xs[k]
