@@ -117,6 +117,17 @@ void replaceList(dbf::DbfTable &list, const Participants &participants)
     });
 }
 
+// A list table of the older kind has no room for teams: the names are loaded, and the operator
+// is told that the file's teams were not.
+void tellTeamsLeft(const Participants &loaded, const dbf::DbfTable &list, const QString &path,
+                   store::Ui &ui)
+{
+    if (loaded.hasTeams() && list.fieldIndex(kTeam) < 0)
+        ui.showMessage(QStringLiteral("Команды из файла %1 не загружены: в таблице %2 нет поля %3. "
+                                      "Участники загружены без команд.")
+                           .arg(path, store::kListFile, kTeam));
+}
+
 QString placeLimitText(int largest)
 {
     return QStringLiteral("Номер участника в списке не может быть больше %1").arg(largest);
@@ -232,11 +243,13 @@ void loadList(store::Store &store, store::Ui &ui)
             const Participants participants = ListFile::readTable(table, answer->path);
             tellLimit(participants.size());
             replaceList(list, participants);
+            tellTeamsLeft(participants, list, answer->path, ui);
             return;
         }
         const Participants participants = ListFile::readCsv(answer->path, largest);
         tellLimit(participants.size());
         replaceList(list, participants);
+        tellTeamsLeft(participants, list, answer->path, ui);
     } catch (const Error &e) {
         // The operator is told why, so the file can be put right.
         ui.showMessage(QStringLiteral("Ошибка загрузки из файла...\n%1").arg(e.message()));

@@ -170,8 +170,16 @@ TEST_F(ListFileTest, TeamsGoThroughSavesAndLoadsWhereTheListHoldsThem)
         writeAll(listPath(), c.loadedWithTeams ? dbftest::teamListFile({{"Прежний", "Старая"}})
                                                : dbftest::listFile({"Прежний"}));
         open();
+        ui.messages.clear();
         load(path);
-        EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
+        // Teams that the list has no room for are told of; the names are loaded.
+        const QStringList told =
+            c.savedWithTeams && !c.loadedWithTeams
+                ? QStringList{"Команды из файла " + path +
+                              " не загружены: в таблице name.dbf нет поля TEAM. Участники "
+                              "загружены без команд."}
+                : QStringList{};
+        EXPECT_EQ(ui.messages, told);
         EXPECT_EQ(fileRowsWithTeams(listPath()), c.expected);
         if (QFileInfo(path).suffix() == "csv") {
             const QString head = c.savedWithTeams ? "№;ФИО;Команда\r" : "№;ФИО\r";
