@@ -34,20 +34,23 @@ namespace {
 constexpr int kParticipants = 100000;
 constexpr int kMillion = 1000000;
 
+// Counts what it is told rather than printing it, so that the output stays readable.
 class BenchUi : public store::Ui {
 public:
     QString answer;
     bool failed = false;
+    int messages = 0;
+    int questions = 0;
     void showMessage(const QString &text) override
     {
         // A list past the number field's reach is told so; anything else is a failure.
         if (!text.startsWith(QStringLiteral("Номер участника")))
             failed = true;
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        ++messages;
     }
-    bool askQuestion(const QString &text) override
+    bool askQuestion(const QString &) override
     {
-        std::fprintf(stderr, "question: %s\n", qPrintable(text));
+        ++questions;
         return false;
     }
     std::optional<FileAnswer> askFile(const FileRequest &) override
@@ -295,6 +298,8 @@ int main(int argc, char **argv)
                 millionSize);
     printRatio(reporter, "load CSV", "BM_LoadCsvMillion", "BM_FloorCsvMillion", 3.0,
                loadMillionPeak, millionSize);
+    std::printf("\nmessages (the place limit) %d and %d, questions %d and %d\n", world->ui.messages,
+                million->ui.messages, world->ui.questions, million->ui.questions);
     store::CloseStore(million->store, million->ui);
     store::CloseStore(world->store, world->ui);
     benchmark::Shutdown();

@@ -112,7 +112,7 @@ const files::Texts &tableTexts()
 }
 
 // Records are read and written a large piece at a time.
-constexpr qint64 kPieceBytes = 1024 * 1024;
+constexpr qint64 kPieceBytes = 256 * 1024;
 
 quint32 recordsPerPiece(int recordLength)
 {

@@ -353,13 +353,14 @@ inline qsizetype utf8Character(const quint8 *b, qsizetype available, unsigned *c
 }
 
 // Code page 866 for the UTF-8 characters of one or two bytes, looked up by the two bytes at
-// hand: the stored byte (0 when it cannot be stored) with kOneByte or kTwoBytes for its length;
-// 0 for what is left to utf8Character, or for ";" and the line ends, where a cell of a ";" file
-// ends. One look-up in place of the tests of a character.
+// hand: the stored byte (0 when it cannot be stored, and then kRefused) with kOneByte or
+// kTwoBytes for its length; 0 for what is left to utf8Character, or for ";" and the line ends,
+// where a cell of a ";" file ends. One look-up in place of the tests of a character.
 class Utf8Pairs {
 public:
     static constexpr quint16 kOneByte = 0x100;
     static constexpr quint16 kTwoBytes = 0x200;
+    static constexpr quint16 kRefused = 0x400;
 
     static const Utf8Pairs &instance()
     {
@@ -367,6 +368,8 @@ public:
         return pairs;
     }
     quint16 at(quint8 first, quint8 second) const { return m_entries[first | second << 8]; }
+    // The entries by the two bytes read as one little-endian number.
+    const quint16 *entries() const { return m_entries.data(); }
 
 private:
     Utf8Pairs() : m_entries(65536, 0)
@@ -380,8 +383,10 @@ private:
                 unsigned code = 0;
                 const qsizetype length = utf8Character(bytes, 2, &code);
                 if (length == 1 || length == 2) {
+                    const quint8 stored = quint8(stored866[code]);
                     m_entries[size_t(first | second << 8)] =
-                        quint16((length == 1 ? kOneByte : kTwoBytes) | quint8(stored866[code]));
+                        quint16((length == 1 ? kOneByte : kTwoBytes) |
+                                (stored == 0 ? kRefused : 0) | stored);
                 }
             }
         }
@@ -540,7 +545,10 @@ public:
                 if (converted)
                     trimName(name, end - from - second.size());
             }
-            m_at = end < n ? end + 1 : end; // past its CR or LF
+            // Past its CR or LF, and the LF of a CR LF, which would only make a blank row.
+            m_at = end < n ? end + 1 : end;
+            if (m_at < n && b[m_at] == '\n' && b[end] == '\r')
+                ++m_at;
             const int filled = !second.isEmpty() ? 2 : !first.isEmpty() ? 1 : 0;
             if (filled == 0)
                 continue;
@@ -586,9 +594,30 @@ private:
         const char *const stored866 = m_stored866;
         const Utf8Pairs &pairs = m_pairs;
         const auto *bytes = reinterpret_cast<const quint8 *>(b);
-        unsigned bad = 0;
+        char *const out = name.bytes; // held here: a store through it could change a member
         qsizetype chars = 0;
         qsizetype i = at;
+        // The usual characters, while two bytes are left to look up: as few steps to each as
+        // can be, and all else (the cell's end, longer characters) to the loop after this one.
+        const quint16 *const entries = pairs.entries();
+        quint16 seen = 0;
+        while (i + 1 < n) {
+            quint16 two;
+            std::memcpy(&two, b + i, sizeof two);
+            const quint16 pair = entries[qFromLittleEndian(two)];
+            if (pair == 0)
+                break;
+            if (chars == kFioWidth)
+                return false;
+            out[chars++] = char(pair);
+            seen |= pair;
+            // A branch, not arithmetic: the next look-up need not wait for this one's length.
+            if (pair & Utf8Pairs::kTwoBytes) [[likely]]
+                i += 2;
+            else
+                ++i;
+        }
+        unsigned bad = unsigned(seen & Utf8Pairs::kRefused);
         for (; i < n; ++chars) {
             const quint16 pair = pairs.at(bytes[i], i + 1 < n ? bytes[i + 1] : 0);
             char stored = char(pair);
@@ -605,7 +634,7 @@ private:
             if (chars == kFioWidth)
                 return false;
             bad |= unsigned(stored == '\0');
-            name.bytes[chars] = stored;
+            out[chars] = stored;
             i += length;
         }
         *end = i;

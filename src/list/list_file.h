@@ -53,8 +53,8 @@ public:
     char *nameRoom()
     {
         const qsizetype used = namesSize();
-        if (m_names.size() < used + kFioWidth)
-            m_names.resize(used + kFioWidth);
+        if (m_names.size() < used + kFioWidth) // all the room reserved at once, not a name's
+            m_names.resize(std::max(used + kFioWidth, m_names.capacity()));
         return m_names.data() + used;
     }
     void appendInPlace(qsizetype size, std::optional<int> place)

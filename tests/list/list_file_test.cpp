@@ -8,6 +8,7 @@
 #include <QStringEncoder>
 #include <QUrl>
 #include <unistd.h>
+#include <variant>
 
 using namespace lotdraw;
 using namespace lotdraw::list;
@@ -813,6 +814,117 @@ TEST(CsvReadingErrors, ShapesThatAreNotAListFail)
     } catch (const Error &e) {
         EXPECT_EQ(e.message(),
                   "участник 2: команда «" + QString(31, QChar(u'Ж')) + "» длиннее 30 символов");
+    }
+}
+
+namespace {
+
+// What a name of a ";" file should become, worked out the slow way: decoded as a whole by Qt
+// (UTF-8, or code page 1251 when it is no UTF-8), checked and encoded as text; the error's
+// message when it cannot be listed.
+std::variant<QByteArray, QString> expectedName(const QByteArray &bytes, int participant)
+{
+    QString text = bytes.isValidUtf8() ? QString::fromUtf8(bytes)
+                                       : QStringDecoder("windows-1251").decode(bytes);
+    const auto why = [&](const QString &reason) {
+        return QStringLiteral("участник %1: %2").arg(participant).arg(reason);
+    };
+    if (text.size() > dbf::participant::kFioWidth)
+        return why(QStringLiteral("имя «%1» длиннее 35 символов").arg(text));
+    try {
+        dbf::checkStorable(text);
+    } catch (const Error &e) {
+        return why(e.message());
+    }
+    while (text.endsWith(' '))
+        text.chop(1);
+    return dbf::Cp866::instance().encode(text);
+}
+
+std::variant<QByteArray, QString> readName(const QByteArray &file, qsizetype participant)
+{
+    try {
+        const Participants ps = ListFile::parseCsv(file);
+        if (ps.size() <= participant)
+            return QStringLiteral("no participant");
+        return ps.storedName(participant).toByteArray();
+    } catch (const Error &e) {
+        return e.message();
+    }
+}
+
+// Every character code page 866 holds (ASCII but for the separator and the quote, which
+// change the cell), as names of the longest length and less.
+std::vector<QByteArray> everyCharacterOf866()
+{
+    QString all;
+    for (int b = 0x21; b < 0x100; ++b) {
+        if (b == ';' || b == '"' || b == 0x7F)
+            continue;
+        if (b == 0x80)
+            all += ' ';
+        const char byte = char(b);
+        all += dbf::Cp866::instance().decodeField(&byte, 1);
+    }
+    std::vector<QByteArray> names;
+    for (qsizetype at = 0; at < all.size(); at += dbf::participant::kFioWidth)
+        names.push_back(all.mid(at, dbf::participant::kFioWidth).toUtf8());
+    for (qsizetype at = 0; at < all.size(); at += 7)
+        names.push_back(("Ж" + all.mid(at, 7) + "ж").toUtf8());
+    return names;
+}
+
+} // namespace
+
+// The quick reading of a ";" file against Qt's decoding, on names that test its edges: each as
+// the second row's name, ended by LF, CR LF or the end of the file.
+TEST(CsvNames, AreReadAsQtDecodesAndChecksThem)
+{
+    const QString longest = QString(35, QChar(0x0416));
+    std::vector<QByteArray> names = {
+        "Иванов Иван Иванович",
+        longest.toUtf8(),
+        (longest + "Ж").toUtf8(),
+        QString(35, 'x').toUtf8(),
+        QString(36, 'x').toUtf8(),
+        (QString(34, 'x') + "Ж").toUtf8(),
+        (QString(33, QChar(0x0416)) + "№√").toUtf8(), // characters of three bytes at the limit
+        (QString(34, QChar(0x0416)) + "№√").toUtf8(),
+        "Ёлкин ё Ђ",                      // Ђ is not in code page 866
+        "Пётр 😀",                         // four bytes
+        QByteArray("Иван") + '\0' + "ов", // U+0000
+        "Иван\x01ов",
+        "Иван\x7Fов",
+        "Иван\tов",
+        "Иван\xC2\x80ов", // U+0080, a control character
+        "Иван\xC2\xA0ов", // no-break space, which code page 866 holds
+        "Иван°·¤",
+        "Иван\xD0",             // a lead byte cut off
+        "Иван\xD0ов",           // ... followed by another character
+        "Иван\xBFов",           // a continuation byte alone
+        "Иван\xC0\xB0ов",       // an overlong form
+        "Иван\xE2\x84",         // three bytes cut off
+        "Иван\xED\xA0\x80ов",   // a surrogate
+        "Иван\xF4\x90\x80\x80", // past U+10FFFF
+        "x",
+        "Ж",
+        "\xD0",
+        "Иван\"ов\"", // a quote inside a plain cell
+    };
+    for (QByteArray &name : everyCharacterOf866())
+        names.push_back(std::move(name));
+    for (const QByteArray &name : names) {
+        for (const char *end : {"\n", "\r\n", ""}) {
+            // An ASCII row first: the file may be read as code page 1251.
+            const QByteArray file = "1;Petrov\r\n2;" + name + end;
+            SCOPED_TRACE(file.toStdString());
+            const auto expected = expectedName(name, 2);
+            EXPECT_EQ(readName(file, 1), expected);
+            // The same in quotes, which are read by another way.
+            QByteArray quoted = name;
+            quoted.replace('"', "\"\"");
+            EXPECT_EQ(readName("1;Petrov\r\n2;\"" + quoted + '"' + end, 1), expected);
+        }
     }
 }
 
