@@ -118,6 +118,17 @@ using MemoryFiles = QHash<QString, std::shared_ptr<File::Memory>>;
 MemoryFiles *g_memory = nullptr;
 qint64 g_memoryChanges = 0;
 
+// A memory file's identity: a device no disk has, its address for the inode.
+os::FileIdentity memoryIdentity(const File::Memory &m)
+{
+    os::FileIdentity id;
+    id.device = ~quint64(0);
+    id.inode = quint64(quintptr(&m));
+    id.size = m.bytes.size();
+    id.changeTimeNs = m.changes;
+    return id;
+}
+
 std::shared_ptr<File::Memory> memoryFile(const QString &path)
 {
     return g_memory ? g_memory->value(path) : nullptr;
@@ -426,14 +437,8 @@ void File::resize(qint64 size)
 
 os::FileIdentity File::identity() const
 {
-    if (m_memory) {
-        os::FileIdentity id;
-        id.device = ~quint64(0);
-        id.inode = quint64(quintptr(m_memory.get()));
-        id.size = m_memory->bytes.size();
-        id.changeTimeNs = m_memory->changes;
-        return id;
-    }
+    if (m_memory)
+        return memoryIdentity(*m_memory);
     return os::identityOf(*m_disk);
 }
 
@@ -443,14 +448,7 @@ os::FileIdentity identityOf(const QString &path)
 {
     if (g_memory) {
         const auto m = memoryFile(path);
-        if (!m)
-            return {};
-        os::FileIdentity id;
-        id.device = ~quint64(0);
-        id.inode = quint64(quintptr(m.get()));
-        id.size = m->bytes.size();
-        id.changeTimeNs = m->changes;
-        return id;
+        return m ? memoryIdentity(*m) : os::FileIdentity();
     }
     return os::identityOf(path);
 }

@@ -844,6 +844,18 @@ void DbfTable::rewriteLive(const std::function<void(char *, quint32)> &edit)
     rewriteFile(quint32(recordCount()), [&] { return live.next(); });
 }
 
+// A row being begun or edited goes with the records it stood among when they are replaced.
+void DbfTable::dropRowBeingEdited()
+{
+    if (m_state == TableState::Browse)
+        return;
+    m_state = TableState::Browse;
+    m_insertRow = -1;
+    m_pending.assign(m_bound.size(), Pending());
+    m_modified = false;
+    emit stateChanged();
+}
+
 void DbfTable::showFirstAfterRewrite()
 {
     const int count = recordCount();
@@ -867,12 +879,7 @@ void DbfTable::zap()
 {
     checkExclusive();
     rewriteFile(0, [] { return QByteArrayView(); });
-    // A row being begun or edited goes with the records.
-    m_state = TableState::Browse;
-    m_insertRow = -1;
-    m_pending.assign(m_bound.size(), Pending());
-    m_modified = false;
-    emit stateChanged();
+    dropRowBeingEdited();
     showFirstAfterRewrite();
 }
 
@@ -1014,14 +1021,7 @@ void DbfTable::replaceWith(qsizetype count, const PieceFiller &fill)
         made += n;
         return piece;
     });
-    // A row being begun or edited goes with the records it stood among.
-    if (m_state != TableState::Browse) {
-        m_state = TableState::Browse;
-        m_insertRow = -1;
-        m_pending.assign(m_bound.size(), Pending());
-        m_modified = false;
-        emit stateChanged();
-    }
+    dropRowBeingEdited();
     showFirstAfterRewrite();
 }
 

@@ -296,6 +296,7 @@ private:
     // `first` (from 0) on, into `records`.
     using PieceFiller = std::function<void(qsizetype first, qsizetype n, char *records)>;
     void replaceWith(qsizetype count, const PieceFiller &fill);
+    void dropRowBeingEdited();
     void showFirstAfterRewrite();
     void setState(TableState state);
     void moveTo(int recNo);

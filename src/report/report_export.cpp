@@ -186,24 +186,16 @@ void addShape(Shapes &shapes, const Page &page, const ReportObject &object)
     const QRectF box = s.rect.translated(origin);
     const QColor outline = s.frameColor;
     const bool behind = s.fill.isValid();
-    switch (s.kind) {
-    case ShapeKind::Rectangle:
-        shapes.add(Shapes::Rectangle, box, outline, s.frameWidth, s.fill, behind);
-        break;
-    case ShapeKind::RoundedRectangle:
-        shapes.add(Shapes::RoundRectangle, box, outline, s.frameWidth, s.fill, behind);
-        break;
-    case ShapeKind::Ellipse:
-        shapes.add(Shapes::Ellipse, box, outline, s.frameWidth, s.fill, behind);
-        break;
-    case ShapeKind::Triangle:
-        shapes.add(Shapes::Triangle, box, outline, s.frameWidth, s.fill, behind);
-        break;
-    case ShapeKind::Diagonal:
+    if (s.kind == ShapeKind::Diagonal) {
         if (outline.isValid())
             shapes.line(box.topLeft(), box.bottomRight(), s.frameWidth, outline, false);
-        break;
+        return;
     }
+    const auto kind = s.kind == ShapeKind::Rectangle          ? Shapes::Rectangle
+                      : s.kind == ShapeKind::RoundedRectangle ? Shapes::RoundRectangle
+                      : s.kind == ShapeKind::Ellipse          ? Shapes::Ellipse
+                                                              : Shapes::Triangle;
+    shapes.add(kind, box, outline, s.frameWidth, s.fill, behind);
 }
 
 // The paragraph's background in the object's fill colour: a frame hides what lies under it.
