@@ -49,11 +49,11 @@ struct World {
     QuietUi ui;
     std::unique_ptr<app::TMainForm> form;
 
-    explicit World(int participants)
+    World(int participants, bool teams)
     {
         QDir::setCurrent(dir.path()); // the header text is written here
         writeSampleList(dir.filePath("sort.dbf"), 0);
-        writeSampleList(dir.filePath("name.dbf"), participants);
+        writeSampleList(dir.filePath("name.dbf"), participants, teams);
         form = std::make_unique<app::TMainForm>(ui);
         form->store().setExecutableDirForTesting(dir.path());
         form->show();
@@ -79,14 +79,14 @@ struct World {
     }
 };
 
-// Made once for each size, and gone before the application is.
-std::map<int, std::unique_ptr<World>> worlds;
+// Made once for each size, with or without teams, and gone before the application is.
+std::map<std::pair<int, bool>, std::unique_ptr<World>> worlds;
 
-World &world(int participants)
+World &world(int participants, bool teams = false)
 {
-    auto &w = worlds[participants];
+    auto &w = worlds[{participants, teams}];
     if (!w)
-        w = std::make_unique<World>(participants);
+        w = std::make_unique<World>(participants, teams);
     QDir::setCurrent(w->dir.path());
     QApplication::setActiveWindow(w->form.get());
     w->form->RxDBGrid2->setFocus();
@@ -109,9 +109,9 @@ void BM_MoveToLast(benchmark::State &state)
     state.counters["rows"] = rows;
 }
 
-void BM_Draw(benchmark::State &state)
+void draw(benchmark::State &state, bool teams)
 {
-    World &w = world(int(state.range(0)));
+    World &w = world(int(state.range(0)), teams);
     draw::SeedRandomForTesting(1);
     for (auto _ : state) {
         state.PauseTiming();
@@ -128,6 +128,18 @@ void BM_Draw(benchmark::State &state)
     state.counters["rows"] = double(state.range(0));
 }
 
+void BM_Draw(benchmark::State &state)
+{
+    draw(state, false);
+}
+
+// The same with the team field, every participant in one of 50 clubs: the draw that keeps teams
+// apart.
+void BM_DrawTeams(benchmark::State &state)
+{
+    draw(state, true);
+}
+
 BENCHMARK(BM_MoveToLast)
     ->Arg(0)
     ->Arg(kShort)
@@ -135,6 +147,12 @@ BENCHMARK(BM_MoveToLast)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 BENCHMARK(BM_Draw)->Arg(0)->Arg(kShort)->Arg(kLong)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_DrawTeams)
+    ->Arg(0)
+    ->Arg(kShort)
+    ->Arg(kLong)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 void printRatio(const RatioReporter &r, const char *what, const std::string &name)
 {
@@ -163,6 +181,7 @@ int main(int argc, char **argv)
     std::printf("\n");
     printRatio(reporter, "cursor move to the last row", "BM_MoveToLast");
     printRatio(reporter, "draw into 8 places with its store cycle", "BM_Draw");
+    printRatio(reporter, "the same with teams in 50 clubs", "BM_DrawTeams");
     std::fflush(stdout);
     worlds.clear();
     benchmark::Shutdown();

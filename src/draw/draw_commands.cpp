@@ -97,14 +97,17 @@ void fillPlace(dbf::DbfTable &sheet, const QString &name, const QString &team)
     sheet.post();
 }
 
-// The teams of the listed participants, in list order; nothing when the list holds none.
-QStringList listedTeams(const dbf::DbfTable &list)
+// The teams of the participants a draw can place, in list order: the first `places` of the list,
+// since a sheet has no more free places than that. Nothing when the list holds no teams. Reading
+// no further keeps a draw on a long list as quick as on a short one.
+QStringList listedTeams(const dbf::DbfTable &list, int places)
 {
     QStringList teams;
     const int team = list.fieldIndex(kTeam);
     if (team < 0)
         return teams;
-    for (int r = 0; r < list.rowCount(); ++r)
+    const int rows = std::min(list.rowCount(), places);
+    for (int r = 0; r < rows; ++r)
         teams << list.rowText(r, team);
     return teams;
 }
@@ -132,15 +135,15 @@ void drawKeepingTeamsApart(store::Store &store, store::Ui &ui, const QStringList
         places.push_back(place);
     }
     const std::vector<int> where = drawWithTeams(places, teams);
-    bool allPlaced = true;
-    int i = 0;
-    for (list.goTop(); !list.eof(); list.skip(1), ++i) {
+    // Those after the first teams.size() never find a free place.
+    bool allPlaced = list.rowCount() <= teams.size();
+    for (int i = 0; i < teams.size(); ++i) {
         if (where[size_t(i)] == 0) {
             allPlaced = false;
             continue;
         }
         sheet.go(where[size_t(i)]);
-        fillPlace(sheet, list.fieldText(kFio), teams[i]);
+        fillPlace(sheet, list.rowText(i, list.fieldIndex(kFio)), teams[i]);
     }
     if (!allPlaced)
         ui.showMessage(kNoRoom);
@@ -158,7 +161,7 @@ void drawLots(store::Store &store, store::Ui &ui)
     // What the operator typed into the list takes part; a row started and left untouched does
     // not, and an empty list places nobody.
     list.checkBrowseMode();
-    const QStringList teams = listedTeams(list);
+    const QStringList teams = listedTeams(list, count);
     if (teamsInPlay(teams)) {
         drawKeepingTeamsApart(store, ui, teams);
         return;
