@@ -1159,10 +1159,15 @@ QString DbfTable::rowText(int row, int field) const
     const int rec = (m_state == TableState::Insert && row > m_insertRow) ? row : row + 1;
     if (m_state == TableState::Edit && rec == m_recNo)
         return fieldText(field);
+    return displayText(decode(recordData(rec), field), field);
+}
+
+QString DbfTable::shownText(int row, int field) const noexcept
+{
     try {
-        return displayText(decode(recordData(rec), field), field);
-    } catch (const Error &) {
-        return QString(); // shown blank; any operation on the record says why
+        return rowText(row, field);
+    } catch (...) {
+        return QString();
     }
 }
 

@@ -243,7 +243,13 @@ public:
     int rowCount() const;
     int currentRow() const; // -1 when there are no rows
     bool isInsertRow(int row) const;
+    // The text of a field in a row; "" for a row or field out of range. Throws lotdraw::Error
+    // with the reason when the row's record cannot be read (the file was cut short): a command
+    // that reads rows refuses rather than take blanks for names.
     QString rowText(int row, int field) const;
+    // The same for a view, which never throws: a record that cannot be read shows blank, and any
+    // command on it says why.
+    QString shownText(int row, int field) const noexcept;
     // Makes the row current as a view's click does: settles the edit first, then moves.
     void goToRow(int row);
 

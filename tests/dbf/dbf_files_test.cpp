@@ -216,7 +216,11 @@ TEST_F(TableFiles, AFileCutShortWhileOpenIsAnErrorNotBlankRecords)
     EXPECT_EQ(t->recordCount(), 2000);
     EXPECT_EQ(errorOf([&] { t->go(1999), (void)t->fieldText("FIO"); }),
               "Не удалось прочитать файл таблицы " + path + ": файл короче, чем ожидалось");
-    EXPECT_EQ(t->rowText(1999, 0), QString()) << "a view shows what cannot be read as blank";
+    EXPECT_EQ(t->shownText(1999, 0), QString()) << "a view shows what cannot be read as blank";
+    EXPECT_EQ(errorOf([&] { (void)t->rowText(1999, 0); }),
+              "Не удалось прочитать файл таблицы " + path + ": файл короче, чем ожидалось")
+        << "a command reading rows is told";
+    EXPECT_EQ(t->rowText(0, 0), "P1") << "what can be read is read";
     EXPECT_EQ(errorOf([&] { t->copyTo(dir.filePath("copy.dbf")); }),
               "Не удалось прочитать файл таблицы " + path + ": файл короче, чем ожидалось");
     EXPECT_FALSE(QFile::exists(dir.filePath("copy.dbf")));

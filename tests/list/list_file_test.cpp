@@ -532,6 +532,52 @@ TEST_F(ListFileTest, ASaveThatFailsHalfWayLeavesTheOldFileWhole)
     }
 }
 
+// The list's records cannot all be read, its file cut short by another program while it is
+// open (records 1,639 to 2,000 gone) or its reads coming back short: a save of either kind is
+// refused with the reason, and nothing is written, not even the rows that could be read.
+TEST_F(ListFileTest, ASaveOfAListThatCannotBeReadWholeIsRefusedAndWritesNothing)
+{
+    QStringList many;
+    for (int i = 1; i <= 2000; ++i)
+        many << QStringLiteral("Участник %1").arg(i);
+    struct Case {
+        const char *name;
+        bool cut; // else the reads come back short
+        QString file;
+        QString filter;
+    };
+    const Case cases[] = {
+        {"cut, CSV", true, "save.csv", kCsvFilter},
+        {"cut, table", true, "save.dbf", kTableFilter},
+        {"short reads, CSV", false, "save.csv", kCsvFilter},
+        {"short reads, table", false, "save.dbf", kTableFilter},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeList(many);
+        open();
+        const QString path = currentDir.filePath(c.file);
+        writeAll(path, "the old file");
+        const qint64 headerLength = 32 * 3 + 1;
+        if (c.cut) {
+            ASSERT_TRUE(QFile::resize(listPath(), headerLength + 40 * 1638 + 20));
+        }
+        {
+            const testsupport::ReadBudget shortReads(c.cut ? -1 : 40000);
+            save(path, c.filter);
+        }
+        EXPECT_EQ(ui.messages, QStringList{"Список не сохранён в файл " + path +
+                                           ".\nНе удалось прочитать файл таблицы " + listPath() +
+                                           ": файл короче, чем ожидалось"});
+        EXPECT_EQ(readAll(path), "the old file");
+        EXPECT_EQ(QDir(currentDir.path()).entryList({"*save*"}, QDir::Files | QDir::Hidden),
+                  QStringList{c.file});
+        ui.messages.clear();
+        store.AT2.close();
+        QFile::remove(path);
+    }
+}
+
 TEST_F(ListFileTest, SavingOverTheListItselfOrWithTheListClosedSaysSo)
 {
     writeList(kEight);
