@@ -110,7 +110,8 @@ private:
 //
 // Every operation that fails throws lotdraw::Error with the text the operator is to read and
 // leaves the file and the cursor as they were; that includes a read that finds the file shorter
-// than its header says.
+// than its header says, and every write to a file found so: it is refused before anything is
+// written.
 class DbfTable : public QObject {
     Q_OBJECT
 public:
@@ -295,6 +296,7 @@ private:
     void dropCache();
     void writeRecordAt(int recNo, const QByteArray &bytes);
     [[noreturn]] void writeFailed(const QString &reason) const;
+    void checkLengthBeforeWrite();
     void rewriteFile(quint32 count, const std::function<QByteArrayView()> &records);
     void rewriteLive(const std::function<void(char *, quint32)> &edit);
     RecordMaker recordMaker() const;
