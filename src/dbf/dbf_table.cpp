@@ -102,7 +102,7 @@ const files::Texts &tableTexts()
         files::Texts t;
         t.missing = QStringLiteral("Table does not exist.\rFile or directory does not exist.\r"
                                    "File: %1");
-        t.cannotOpen = QStringLiteral("Unable to open table: %1");
+        t.cannotOpen = QStringLiteral("Unable to open table: %1\n%2"); // and why, below
         t.cannotRead = QStringLiteral("Не удалось прочитать файл таблицы %1: %2");
         t.cannotCreate = QStringLiteral("Ошибка записи в файл таблицы %1: %2");
         t.cannotWrite = t.cannotCreate;

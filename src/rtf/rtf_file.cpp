@@ -30,9 +30,11 @@ bool decodePlainText(const QByteArray &data, QString *text)
 
 void loadFile(const QString &fileName, QTextDocument &doc)
 {
+    // The first line as the editor's own; the system's reason, where there is one, below it.
     files::Texts texts;
-    texts.missing = texts.cannotOpen = QStringLiteral("Cannot open file %1");
-    texts.cannotRead = QStringLiteral("Failed to Load Stream");
+    texts.missing = QStringLiteral("Cannot open file %1");
+    texts.cannotOpen = QStringLiteral("Cannot open file %1\n%2");
+    texts.cannotRead = QStringLiteral("Failed to Load Stream\n%2");
     const QByteArray data = files::readFile(fileName, texts);
 
     if (isRtf(data)) {
@@ -55,8 +57,8 @@ void loadFile(const QString &fileName, QTextDocument &doc)
 void saveFile(const QString &fileName, const QTextDocument &doc)
 {
     files::Texts texts;
-    texts.cannotCreate = QStringLiteral("Cannot create file %1");
-    texts.cannotWrite = QStringLiteral("Failed to Save Stream");
+    texts.cannotCreate = QStringLiteral("Cannot create file %1\n%2");
+    texts.cannotWrite = QStringLiteral("Failed to Save Stream\n%2");
     // The whole text is ready before the file is touched, so that a folder that takes no new
     // file beside it can still have the file itself written over.
     const QByteArray data = writeRtf(doc);

@@ -384,7 +384,8 @@ TEST_F(TableFiles, PosixLocksOfOtherProgramsAreSeenBothWays)
     t.addField({QStringLiteral("FIO"), FieldKind::String, 35, false});
     t.setTableName(path);
     t.setExclusive(true);
-    EXPECT_EQ(errorOf([&] { t.open(); }), "Unable to open table: " + path);
+    EXPECT_EQ(errorOf([&] { t.open(); }),
+              "Unable to open table: " + path + "\nфайл занят другой программой");
     other.closeWriteChannel();
     ASSERT_TRUE(other.waitForFinished(30000));
 

@@ -1,5 +1,6 @@
 #include "common/error.h"
 #include "common/file.h"
+#include "common/os_file.h"
 #include "dbf/dbf_io.h"
 #include "dbf/dbf_table.h"
 #include "dbf/table_snapshot.h"
@@ -10,11 +11,17 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <memory>
 
 using namespace lotdraw::store;
 using testsupport::readAll;
@@ -89,6 +96,60 @@ TEST_F(StoreTest, ATableThatFailsToOpenIsReportedTwiceAndLeftClosed)
     EXPECT_NO_THROW(CloseStore(store, ui));
 }
 
+// A list file that exists but cannot be opened: the message of the open says why, below the
+// path.
+TEST_F(StoreTest, ATableThatCannotBeOpenedSaysWhyBelowItsPath)
+{
+    struct Case {
+        const char *name;
+        std::function<bool()> make; // false: this user cannot be refused so
+        QString reason;
+    };
+    std::unique_ptr<lotdraw::dbf::DbfTable> holder;
+    const Case cases[] = {
+        {"read-only",
+         [&] {
+             QFile::setPermissions(listPath(), QFile::ReadOwner);
+             return !QFile(listPath()).open(QIODevice::ReadWrite);
+         },
+         QString::fromLocal8Bit(strerror(EACCES))},
+        {"a folder",
+         [&] {
+             QFile::remove(listPath());
+             return QDir().mkdir(listPath());
+         },
+         "это папка"},
+        {"held by another open",
+         [&] {
+             holder = std::make_unique<lotdraw::dbf::DbfTable>();
+             lotdraw::dbf::participant::bindFields(*holder);
+             holder->setTableName(listPath());
+             holder->setExclusive(true);
+             holder->open();
+             return true;
+         },
+         "файл занят другой программой"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeAll(listPath(), dbftest::listFile({"Иванов"}));
+        ui.messages.clear();
+        if (!c.make()) {
+            std::cout << "skipped: " << c.name << ", this user opens it anyway\n";
+            QFile::setPermissions(listPath(), QFile::ReadOwner | QFile::WriteOwner);
+            continue;
+        }
+        EXPECT_EQ(OpenTable(store, store.AT2, "name.dbf", 0, ui), 1);
+        EXPECT_EQ(ui.messages,
+                  QStringList{"Ошибка открытия таблицы name.dbf монопольно! (Unable to "
+                              "open table: " +
+                              store.ProgramDir + "name.dbf\n" + c.reason + ")"});
+        QFile::setPermissions(listPath(), QFile::ReadOwner | QFile::WriteOwner);
+        QDir().rmdir(listPath());
+        holder.reset();
+    }
+}
+
 TEST_F(StoreTest, SharedModeIsNamedInTheMessage)
 {
     QFile::remove(programDir.filePath("name.dbf"));
@@ -152,7 +213,7 @@ TEST_F(StoreTest, AHeaderThatCannotBeWrittenFailsAfterTheTablesAreClosed)
         CloseStore(store, ui);
         FAIL() << "no error";
     } catch (const lotdraw::Error &e) {
-        EXPECT_EQ(e.message(), "Cannot create file Header.rtf");
+        EXPECT_EQ(e.message(), "Cannot create file Header.rtf\nэто папка");
     }
     EXPECT_FALSE(store.AT1.active());
     EXPECT_FALSE(store.AT2.active());
@@ -167,7 +228,7 @@ TEST_F(StoreTest, AHeaderThatCannotBeReadFailsAfterTheTablesAreOpen)
         OpenStore(store, ui);
         FAIL() << "no error";
     } catch (const lotdraw::Error &e) {
-        EXPECT_EQ(e.message(), "Cannot open file Header.rtf");
+        EXPECT_EQ(e.message(), "Cannot open file Header.rtf\nэто папка");
     }
     EXPECT_TRUE(store.AT1.active());
     EXPECT_EQ(store.PlaceCount, 4);
@@ -241,6 +302,26 @@ TEST_F(StoreTest, ClosingForGoodDropsARowItCannotWriteOnlyOnYes)
     EXPECT_NO_THROW(closeStoreForExit(store, ui));
     EXPECT_FALSE(store.AT2.active());
     EXPECT_EQ(lotdraw::dbf::TableSnapshot::read(listPath()).rowCount(), 2);
+}
+
+// Closing on a full disk: the question says why the header was not written, in the system's
+// words below the first line; No keeps the window's store and the old file.
+TEST_F(StoreTest, AHeaderThatFillsTheDiskIsAskedAboutWithTheReason)
+{
+    writeAll(headerPath(), "{\\rtf1 old}");
+    OpenStore(store, ui);
+    header.setPlainText("Кубок города");
+    {
+        const testsupport::WriteBudget diskFull(10);
+        EXPECT_THROW(closeStoreForExit(store, ui), lotdraw::Abort);
+    }
+    EXPECT_EQ(ui.questions,
+              QStringList{"Заголовок не записан в файл Header.rtf:\nFailed to Save "
+                          "Stream\n" +
+                          lotdraw::os::diskFullText() + "\n\nЗакрыть окно без него?"});
+    EXPECT_EQ(readAll(headerPath()), "{\\rtf1 old}");
+    EXPECT_TRUE(store.AT1.active() && store.AT2.active());
+    EXPECT_EQ(header.toPlainText(), "Кубок города");
 }
 
 // ---- the header file --------------------------------------------------------------------------
