@@ -386,6 +386,12 @@ std::vector<BadFile> badFiles()
         {"CsvNumberTooWide", "12345;Иванов\n", "wide.csv", "Translate error. Value out of bounds"},
         {"CsvNullCharacter", QByteArray("1;Иван") + QByteArray(1, '\0') + "ов\n", "nul.csv",
          "nul.csv: участник 1: Управляющий символ U+0000 нельзя сохранить в таблице"},
+        // A lone row that names no column is a participant, here of no list's shape; it was
+        // taken for titles, and the list emptied without a word.
+        {"CsvALoneRowOfNameAndTeam", QStringLiteral("Иванов;Динамо\n").toUtf8(), "one.csv",
+         "one.csv: строки файла не похожи на список"},
+        {"CsvALoneRowInLatinLetters", "Smith;Dynamo\r\n", "one.csv",
+         "one.csv: строки файла не похожи на список"},
     };
 }
 
@@ -830,7 +836,19 @@ INSTANTIATE_TEST_SUITE_P(
         CsvCase{"TeamsOfTheLongestLength",
                 ("1;a;" + QString(30, QChar(0x0416)) + " \n").toUtf8(),
                 {"a|1|" + QString(30, QChar(0x0416))}},
-        CsvCase{"TeamHeaderOnly", QStringLiteral("№;ФИО;Команда\r\n").toUtf8(), {}}),
+        CsvCase{"TeamHeaderOnly", QStringLiteral("№;ФИО;Команда\r\n").toUtf8(), {}},
+        CsvCase{"TitlesInAnyCase",
+                QStringLiteral("n;фио;КОМАНДА\n1;Иванов;Динамо\n").toUtf8(),
+                {"Иванов|1|Динамо"}},
+        CsvCase{"TitlesIn1251", cp1251(QStringLiteral("№;Фио\r\n1;Иванов\r\n")), {"Иванов|1"}},
+        CsvCase{"ATitleOverTheNamesAloneNamesTheRow",
+                QStringLiteral("№;Участник;Посев\n").toUtf8(),
+                {}},
+        CsvCase{"ALoneRowOfNumberAndName", QStringLiteral("5;Иванов\n").toUtf8(), {"Иванов|5"}},
+        CsvCase{"ALoneRowOfABlankNumberAndAName", QStringLiteral(";Smith\n").toUtf8(), {"Smith|"}},
+        CsvCase{"AFirstRowOfATitleAndANumberIsAParticipant",
+                QStringLiteral("1;ФИО\n2;Петров\n").toUtf8(),
+                {"ФИО|1", "Петров|2"}}),
     [](const auto &p) { return std::string(p.param.name); });
 
 TEST(CsvReadingErrors, ShapesThatAreNotAListFail)
@@ -841,6 +859,8 @@ TEST(CsvReadingErrors, ShapesThatAreNotAListFail)
         "1;Иванов;Дина€мо\n",                                // a team outside code page 866
         "1;Иванов\nПетров\n",                                // a name where a number should be
         "Иванов;Петров\nСидоров;Ёлкин\n",                    // two columns, no numbers
+        "Иванов;Динамо\n",                                   // a lone row of them
+        "Номер участника;Имя\n1;Иванов\n",                   // a first row that names no column
         "1;\"Иванов\n",                                      // a quote left open
         "1;Иванов\n2;\"Петров\nСидоров\"\n",                 // a line break inside a name
         QByteArray("1;Иван") + QByteArray(1, '\0') + "ов\n", // a null character
