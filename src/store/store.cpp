@@ -1,6 +1,7 @@
 #include "store/store.h"
 
 #include "common/error.h"
+#include "common/file.h"
 #include "rtf/rtf.h"
 
 #include <QCoreApplication>
@@ -248,6 +249,10 @@ void OpenStore(Store &store, Ui &ui)
     }
     store.PlaceCount = store.AT1.recordCount();
     store.SheetBuilding = false;
+    if (!store.headerLeftoversRemoved) {
+        files::removeLeftovers(kHeaderFile); // what a header write cut short by a crash left
+        store.headerLeftoversRemoved = true;
+    }
     steps.run([&] { loadHeader(store, ui); });
     steps.finish();
 }

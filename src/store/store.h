@@ -58,6 +58,7 @@ public:
     // leaves them, so once, at the first open, is enough (a scan at every cycle was a tenth of
     // a draw's time).
     QSet<const dbf::DbfTable *> leftoversRemoved;
+    bool headerLeftoversRemoved = false; // the same beside the header file, at the first open
 
     // What this copy knows of the header file, kept by OpenStore and CloseStore: the header text
     // (as RTF) it last read or wrote, the file as it was then, a file it would not load, and

@@ -584,6 +584,31 @@ TEST_F(ListFileTest, ASaveOfAListThatCannotBeReadWholeIsRefusedAndWritesNothing)
     }
 }
 
+// A save cut short by a crash leaves its temporary file beside the target: the next save to that
+// file removes it before it writes, and nothing of other files or other namings.
+TEST_F(ListFileTest, ASaveRemovesTheLeftoversOfEarlierSavesToItsFile)
+{
+    writeList(kEight);
+    open();
+    for (const QString &target : {QStringLiteral("out.dbf"), QStringLiteral("out.csv")}) {
+        SCOPED_TRACE(target.toStdString());
+        QTemporaryDir folder;
+        const QStringList others = {".out.dbf.0123456789AB", ".out.dbf.0123456789a",
+                                    "out.dbf.0123456789ab", ".out.txt.0123456789ab",
+                                    ".out.csv.tmp"};
+        const QString own = "." + target + ".0123456789ab";
+        for (const QString &name : others + QStringList{own, ".out.dbf.abcdef012345"})
+            writeAll(folder.filePath(name), "leftover");
+        save(folder.filePath(target), target.endsWith(".csv") ? kCsvFilter : kTableFilter);
+        EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
+        QStringList kept = others + QStringList{target};
+        if (target != "out.dbf")
+            kept << ".out.dbf.abcdef012345"; // another file's
+        kept.sort();
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), kept);
+    }
+}
+
 TEST_F(ListFileTest, SavingOverTheListItselfOrWithTheListClosedSaysSo)
 {
     writeList(kEight);

@@ -324,6 +324,28 @@ TEST_F(StoreTest, AHeaderThatFillsTheDiskIsAskedAboutWithTheReason)
     EXPECT_EQ(header.toPlainText(), "Кубок города");
 }
 
+// A header write cut short by a crash leaves its temporary file beside Header.rtf: the next start
+// removes it, and only files of exactly that naming.
+TEST_F(StoreTest, TheFirstOpenRemovesLeftoversOfHeaderWritesOnly)
+{
+    const QStringList names = {"Header.rtf",
+                               ".Header.rtf.0123456789ab",
+                               ".Header.rtf.0123456789AB",
+                               ".Header.rtf.0123456789a",
+                               ".Header.rtf.0123456789abc",
+                               "Header.rtf.0123456789ab",
+                               ".header.rtf.0123456789ab",
+                               ".Header.rtf.tmp"};
+    for (const QString &name : names)
+        writeAll(currentDir.filePath(name), "{\\rtf1 x}");
+    OpenStore(store, ui);
+    QStringList kept = names;
+    kept.removeAll(".Header.rtf.0123456789ab");
+    kept.sort();
+    EXPECT_EQ(QDir(currentDir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), kept);
+    EXPECT_EQ(header.toPlainText(), "x");
+}
+
 // ---- the header file --------------------------------------------------------------------------
 
 // Two copies on one folder: each read the header at its start. A copy writes the file only when
