@@ -28,7 +28,7 @@ bool decodePlainText(const QByteArray &data, QString *text)
 
 } // namespace
 
-void loadFile(const QString &fileName, QTextDocument &doc)
+ReadAs loadFile(const QString &fileName, QTextDocument &doc)
 {
     // The first line as the editor's own; the system's reason, where there is one, below it.
     files::Texts texts;
@@ -39,7 +39,7 @@ void loadFile(const QString &fileName, QTextDocument &doc)
 
     if (isRtf(data)) {
         readRtf(data, doc);
-        return;
+        return ReadAs::Rtf;
     }
     QString text;
     if (!decodePlainText(data, &text))
@@ -52,6 +52,7 @@ void loadFile(const QString &fileName, QTextDocument &doc)
     doc.setPlainText(text);
     doc.setUndoRedoEnabled(undo);
     doc.setModified(false);
+    return ReadAs::PlainText;
 }
 
 void saveFile(const QString &fileName, const QTextDocument &doc)
