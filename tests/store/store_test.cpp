@@ -100,7 +100,7 @@ TEST_F(StoreTest, ATableThatFailsToOpenIsReportedTwiceAndLeftClosed)
 
 // A list file that exists but cannot be opened: the message of the open says why, below the
 // path.
-TEST_F(StoreTest, ATableThatCannotBeOpenedSaysWhyBelowItsPath)
+TEST_F(StoreTest, AReadOnlyTableAFolderOrAHeldOneSaysWhyItCannotBeOpened)
 {
     struct Case {
         const char *name;
