@@ -40,7 +40,10 @@ QString fill(const QString &text, const QString &path, const QString &reason)
 
 [[noreturn]] void fail(const QString &text, const QString &path, const QString &reason = {})
 {
-    throw Error(fill(text, path, reason));
+    QString message = fill(text, path, reason);
+    if (reason.isEmpty() && message.endsWith(QLatin1Char('\n')))
+        message.chop(1); // a reason meant for a line of its own, and none given
+    throw Error(message);
 }
 
 QString shortReadReason()

@@ -103,8 +103,10 @@ os::FileIdentity identityOf(const QString &path);
 QString resolveLinks(const QString &path);
 
 // Removes the temporary files that writes of this boundary leave beside `path`, and beside the
-// file that a link there points to, when they are interrupted. Only for a file the caller holds
-// locked exclusively, so that no write of ours to it can be under way.
+// file that a link there points to, when they are interrupted: only names of the boundary's own
+// pattern, "." + the file's name + "." + 12 hexadecimal digits. For a file no write of this
+// program can be under way to: a table it holds locked exclusively, or the header text and a
+// saved list, which it writes only within one command.
 void removeLeftovers(const QString &path);
 
 // True when `name` is how this boundary names a temporary file beside `target`'s file name.

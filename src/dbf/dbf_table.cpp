@@ -102,7 +102,7 @@ const files::Texts &tableTexts()
         files::Texts t;
         t.missing = QStringLiteral("Table does not exist.\rFile or directory does not exist.\r"
                                    "File: %1");
-        t.cannotOpen = QStringLiteral("Unable to open table: %1");
+        t.cannotOpen = QStringLiteral("Unable to open table: %1\n%2"); // and why, below
         t.cannotRead = QStringLiteral("Не удалось прочитать файл таблицы %1: %2");
         t.cannotCreate = QStringLiteral("Ошибка записи в файл таблицы %1: %2");
         t.cannotWrite = t.cannotCreate;
@@ -774,8 +774,29 @@ void DbfTable::writeFailed(const QString &reason) const
     throw Error(tableTexts().cannotWrite.arg(m_tableName, reason));
 }
 
+// A file that another program cut short since it was opened no longer holds the records its
+// header counts: a record written now would stand past its end, behind a gap of NULs, and a
+// rewrite would lose what cannot be read. Either is refused before anything is written.
+void DbfTable::checkLengthBeforeWrite()
+{
+    const qint64 size = m_file->size();
+    const qint64 end = m_header.recordOffset(qint64(m_header.recordCount) + 1);
+    if (size < end) {
+        const qint64 whole = std::max<qint64>(0, size - m_header.headerLength) /
+                             std::max<qint64>(1, m_header.recordLength);
+        writeFailed(QStringLiteral("файл короче, чем указано в его заголовке: записей %1, а целых "
+                                   "в файле %2")
+                        .arg(m_header.recordCount)
+                        .arg(whole));
+    }
+    if (size == end)
+        m_endMarkOk = false; // only the end mark is gone: the next write puts it back
+    m_fileSize = size;
+}
+
 void DbfTable::writeRecordAt(int recNo, const QByteArray &bytes)
 {
+    checkLengthBeforeWrite();
     const bool appending = recNo == recordCount() + 1;
     const quint32 index = appending ? m_header.recordCount : fileIndex(recNo);
     const quint32 count = appending ? m_header.recordCount + 1 : m_header.recordCount;
@@ -823,6 +844,7 @@ void DbfTable::writeRecordAt(int recNo, const QByteArray &bytes)
 
 void DbfTable::rewriteFile(quint32 count, const std::function<QByteArrayView()> &records)
 {
+    checkLengthBeforeWrite();
     const QByteArray head = m_header.bytesFor(count, io::today(), m_header.version, kLanguageCp866);
     std::unique_ptr<files::File> fresh = files::File::replace(
         m_tableName, tablePieces(head, records),
@@ -1159,10 +1181,15 @@ QString DbfTable::rowText(int row, int field) const
     const int rec = (m_state == TableState::Insert && row > m_insertRow) ? row : row + 1;
     if (m_state == TableState::Edit && rec == m_recNo)
         return fieldText(field);
+    return displayText(decode(recordData(rec), field), field);
+}
+
+QString DbfTable::shownText(int row, int field) const noexcept
+{
     try {
-        return displayText(decode(recordData(rec), field), field);
-    } catch (const Error &) {
-        return QString(); // shown blank; any operation on the record says why
+        return rowText(row, field);
+    } catch (...) {
+        return QString();
     }
 }
 

@@ -110,7 +110,8 @@ private:
 //
 // Every operation that fails throws lotdraw::Error with the text the operator is to read and
 // leaves the file and the cursor as they were; that includes a read that finds the file shorter
-// than its header says.
+// than its header says, and every write to a file found so: it is refused before anything is
+// written.
 class DbfTable : public QObject {
     Q_OBJECT
 public:
@@ -243,7 +244,13 @@ public:
     int rowCount() const;
     int currentRow() const; // -1 when there are no rows
     bool isInsertRow(int row) const;
+    // The text of a field in a row; "" for a row or field out of range. Throws lotdraw::Error
+    // with the reason when the row's record cannot be read (the file was cut short): a command
+    // that reads rows refuses rather than take blanks for names.
     QString rowText(int row, int field) const;
+    // The same for a view, which never throws: a record that cannot be read shows blank, and any
+    // command on it says why.
+    QString shownText(int row, int field) const noexcept;
     // Makes the row current as a view's click does: settles the edit first, then moves.
     void goToRow(int row);
 
@@ -289,6 +296,7 @@ private:
     void dropCache();
     void writeRecordAt(int recNo, const QByteArray &bytes);
     [[noreturn]] void writeFailed(const QString &reason) const;
+    void checkLengthBeforeWrite();
     void rewriteFile(quint32 count, const std::function<QByteArrayView()> &records);
     void rewriteLive(const std::function<void(char *, quint32)> &edit);
     RecordMaker recordMaker() const;

@@ -173,7 +173,7 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole: {
         const int row = tableRow(index.row());
-        return row < 0 ? QString() : m_table.rowText(row, m_fields[size_t(index.column())]);
+        return row < 0 ? QString() : m_table.shownText(row, m_fields[size_t(index.column())]);
     }
     case Qt::FontRole:
         if (c.bold) {
@@ -220,7 +220,7 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
     const int field = m_fields[size_t(index.column())];
     const QString text = value.toString();
     if (m_table.state() == dbf::TableState::Browse) {
-        if (text == m_table.rowText(index.row(), field))
+        if (text == m_table.shownText(index.row(), field))
             return true; // nothing typed: no edit begins
         m_table.goToRow(index.row());
         m_table.edit();
@@ -238,7 +238,7 @@ bool TableModel::isBlankRow(int row) const
     for (int c = 0; c < columnCount(); ++c) {
         if (!isEditable(c))
             continue;
-        const QString text = m_table.rowText(row, m_fields[size_t(c)]);
+        const QString text = m_table.shownText(row, m_fields[size_t(c)]);
         if (std::any_of(text.begin(), text.end(), [](QChar ch) { return ch != QLatin1Char(' '); }))
             return false;
     }

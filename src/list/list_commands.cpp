@@ -88,6 +88,9 @@ void save(store::Store &store, const QString &path, Format format)
     // What the operator typed goes into the file; an untouched new row is left as it is.
     if (list.state() != TableState::Browse && list.modified())
         list.post();
+    // What an earlier save to this file, cut short by a crash, left beside it (a copy of a long
+    // list can be megabytes).
+    files::removeLeftovers(path);
     if (format == Format::Table)
         list.copyTo(path);
     else

@@ -33,9 +33,10 @@ void renumberAfterDelete(store::Store &store);
 void clearList(store::Store &store);
 
 // Saves the list to a file the operator chooses: a copy of the table, or CSV when a ".csv" name
-// or the CSV type is chosen. A changed row still being edited is written first. The file is
-// written beside itself and renamed into place; a failure is shown in a message box naming the
-// file and the reason, and leaves an existing file whole.
+// or the CSV type is chosen. A changed row still being edited is written first, and what an
+// interrupted save left beside the file is removed. The file is written beside itself and renamed
+// into place; a failure (a list whose records cannot all be read among them) is shown in a
+// message box naming the file and the reason, and leaves an existing file whole.
 void saveList(store::Store &store, store::Ui &ui);
 
 // Replaces the list with the participants of a file the operator chooses (a table, or CSV). The

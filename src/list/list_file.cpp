@@ -294,7 +294,7 @@ bool isNumberHeader(QByteArrayView cell)
     return false;
 }
 
-// The first row of a one-column file is a header when it names the column.
+// A header cell over the names.
 bool isNameHeader(const QString &text)
 {
     static const QStringList names = {QStringLiteral("ФИО"),
@@ -468,6 +468,21 @@ private:
     }
 };
 
+// Whether a cell names a column that lists have: the number, the name, the team or the seed, in
+// any letter case, in UTF-8 or code page 1251.
+bool isColumnTitle(QByteArrayView cell)
+{
+    if (cell.isEmpty() || cell.size() > 64) // no title is so long
+        return false;
+    if (isNumberHeader(cell))
+        return true;
+    const QString text = CsvText(cell.isValidUtf8()).decode(cell).simplified();
+    static const QStringList others = {QStringLiteral("Номер"), QStringLiteral("Команда"),
+                                       QStringLiteral("TEAM"), QStringLiteral("Посев"),
+                                       QStringLiteral("SEED")};
+    return isNameHeader(text) || others.contains(text, Qt::CaseInsensitive);
+}
+
 // The second cell of a row already in code page 866, as the quick reading of a UTF-8 row gives
 // it: what CsvText::to866 would make of it.
 struct StoredName {
@@ -504,6 +519,14 @@ struct RowCells {
             number[c] = wholeNumber(text[c]);
             numberOrBlank[c] = text[c].isEmpty() || number[c];
         }
+    }
+    // Whether the row heads the columns: a first row does only when it names a column a list
+    // has and holds no number; any other is a participant, "Иванов;Динамо" too.
+    bool titles() const
+    {
+        if (number[0] || number[1] || wholeNumber(third))
+            return false;
+        return isColumnTitle(text[0]) || isColumnTitle(text[1]) || isColumnTitle(third);
     }
 };
 
@@ -675,6 +698,7 @@ struct Shape {
     std::array<QByteArray, 2> first;                 // the first row's cells
     std::array<bool, 2> firstIsNumber = {false, false};
     std::array<bool, 2> firstNumberOrBlank = {true, true};
+    bool titled = false; // the first row heads the columns
 
     void add(const RowCells &row)
     {
@@ -684,6 +708,7 @@ struct Shape {
         oneCell = oneCell && row.count == 1;
         for (size_t c = 0; c < 2; ++c) {
             if (rows == 0) {
+                titled = row.titles();
                 first[c] = row.text[c].toByteArray();
                 firstIsNumber[c] = row.number[c].has_value();
                 firstNumberOrBlank[c] = row.numberOrBlank[c];
@@ -701,26 +726,28 @@ struct Shape {
     {
         if (wider || !twoWide)
             return -1;
-        // The number column holds numbers (or blanks) below the first row, and at least one
-        // number unless the first row is all there is or names the column.
-        auto numbersIn = [&](size_t c) {
-            const bool any = rows == 1 || isNumberHeader(first[c]) || anyBelow[c];
-            return numbersBelow[c] && any;
-        };
-        int number = numbersIn(0) ? 0 : numbersIn(1) ? 1 : -1;
+        int number = holdsNumbers(0) ? 0 : holdsNumbers(1) ? 1 : -1;
         if (rows == 1 && !firstIsNumber[0] && firstIsNumber[1])
             number = 1; // a lone row of name and number
         return number;
     }
     // Whether the rows are numbers, names and teams, as the save writes a list with teams: two
     // or three cells, numbers (or blanks) in the first.
-    bool numbersNamesAndTeams() const
-    {
-        return wider && !widerThanThree && numbersBelow[0] &&
-               (rows == 1 || isNumberHeader(first[0]) || anyBelow[0]);
-    }
+    bool numbersNamesAndTeams() const { return wider && !widerThanThree && holdsNumbers(0); }
     // Whether the first row heads the columns rather than holds a participant.
-    bool headed(int number) const { return !firstNumberOrBlank[size_t(number)]; }
+    bool headed() const { return titled; }
+
+private:
+    // Whether column `c` is one of numbers: numbers (or blanks) in every participant's row, the
+    // first too unless it heads the columns, and at least one number unless the first row is all
+    // there is or names the column.
+    bool holdsNumbers(size_t c) const
+    {
+        const bool numbers = numbersBelow[c] && (titled || firstNumberOrBlank[c]);
+        const bool any = rows == 1 || (titled && isNumberHeader(first[c])) || anyBelow[c] ||
+                         (!titled && firstIsNumber[c]);
+        return numbers && any;
+    }
 };
 
 // Builds the list from the rows as they go by, the number in column `number` (-1: names alone,
@@ -1010,7 +1037,7 @@ Participants ListFile::parseCsv(QByteArrayView input, int largestNumber)
         if (!rows.next(row, name, guess || semicolon.rows == 0))
             break;
         if (semicolon.rows == 0) {
-            guess.emplace(guessedText, 0, !row.numberOrBlank[0]);
+            guess.emplace(guessedText, 0, row.titles());
             // Room for the rows of a usual list (one of short names grows it); what is not
             // used is never touched.
             guess->reserve(bytes.size() / 16 + 1, bytes.size());
@@ -1032,29 +1059,28 @@ Participants ListFile::parseCsv(QByteArrayView input, int largestNumber)
         return Participants();
     const CsvText text(utf8);
     if (semicolonNumber >= 0)
-        return build(bytes, ';', text, semicolonNumber, semicolon.headed(semicolonNumber));
+        return build(bytes, ';', text, semicolonNumber, semicolon.headed());
     if (semicolon.numbersNamesAndTeams())
-        return build(bytes, ';', text, 0, semicolon.headed(0), INT_MAX, true);
+        return build(bytes, ';', text, 0, semicolon.headed(), INT_MAX, true);
 
     // Then tab, then ",".
     const Shape tab = shapeOf(bytes, '\t');
     if (const int number = tab.numberColumn(); number >= 0)
-        return build(bytes, '\t', text, number, tab.headed(number));
+        return build(bytes, '\t', text, number, tab.headed());
     if (tab.numbersNamesAndTeams())
-        return build(bytes, '\t', text, 0, tab.headed(0), INT_MAX, true);
+        return build(bytes, '\t', text, 0, tab.headed(), INT_MAX, true);
     const Shape comma = shapeOf(bytes, ',');
     if (const int number = comma.numberColumn(); number >= 0)
-        return build(bytes, ',', text, number, comma.headed(number));
+        return build(bytes, ',', text, number, comma.headed());
     if (comma.numbersNamesAndTeams())
-        return build(bytes, ',', text, 0, comma.headed(0), INT_MAX, true);
+        return build(bytes, ',', text, 0, comma.headed(), INT_MAX, true);
 
     // Names alone, one per row, numbered in order. Commas may stand inside a name; ";" and tab
     // may not, since they can only be separators.
     if (!semicolon.oneCell || !tab.oneCell)
         throw Error(QStringLiteral("строки файла не похожи на список: нужен один столбец "
                                    "(ФИО), два (номер и ФИО) или три (номер, ФИО и команда)"));
-    return build(bytes, ';', text, -1, isNameHeader(text.decode(semicolon.first[0])),
-                 largestNumber);
+    return build(bytes, ';', text, -1, semicolon.headed(), largestNumber);
 }
 
 QByteArray ListFile::csvBytes(const Participants &participants, Teams teams)

@@ -127,10 +127,12 @@ public:
     static Participants readTable(const dbf::TableSnapshot &table, const QString &path);
 
     // A CSV file: ";", "," or tab between fields, quoted fields, UTF-8 with or without a
-    // byte-order mark or code page 1251, an optional header row, and one column (names, numbered
-    // in order as far as `largestNumber`, blank beyond), two (number and name, in either
-    // order) or three (number, name and team). A file of numbers and names split by ";" is read
-    // in one pass; other shapes take a look more.
+    // byte-order mark or code page 1251, an optional first row of titles (one that names a
+    // known column, "№", "ФИО", "Команда" or "Посев" in any letter case, and holds no number;
+    // any other first row is a participant), and one column (names, numbered in order as far as
+    // `largestNumber`, blank beyond), two (number and name, in either order) or three (number,
+    // name and team). A file of numbers and names split by ";" is read in one pass; other shapes
+    // take a look more.
     static Participants readCsv(const QString &path, int largestNumber = INT_MAX);
     static Participants parseCsv(QByteArrayView bytes, int largestNumber = INT_MAX);
 

@@ -24,13 +24,16 @@ void readRtf(const QByteArray &data, QTextDocument &doc);
 QByteArray writeRtf(const QTextDocument &doc);
 
 // Loads a file into `doc`: as RTF, or from its start as unformatted text (UTF-8 when valid,
-// else code page 1251) when it is not RTF. Throws lotdraw::Error "Cannot open file <name>" or
-// "Failed to Load Stream"; `doc` is unchanged then.
-void loadFile(const QString &fileName, QTextDocument &doc);
+// else code page 1251) when it is not RTF; says which. Throws lotdraw::Error "Cannot open file
+// <name>" or "Failed to Load Stream", with the system's reason on a line of its own below where
+// there is one; `doc` is unchanged then.
+enum class ReadAs { Rtf, PlainText };
+ReadAs loadFile(const QString &fileName, QTextDocument &doc);
 
 // Writes `doc` as RTF to a temporary file beside `fileName` and renames it into place; in a folder
 // that takes no new file, over the file itself when it is writable. Throws lotdraw::Error
-// "Cannot create file <name>" or "Failed to Save Stream"; an existing file is then left whole,
+// "Cannot create file <name>" or "Failed to Save Stream", the system's reason on a line of its
+// own below (say "No space left on device"); an existing file is then left whole,
 // after a write in place that failed half way too (its old content is put back).
 void saveFile(const QString &fileName, const QTextDocument &doc);
 

@@ -28,16 +28,18 @@ bool decodePlainText(const QByteArray &data, QString *text)
 
 } // namespace
 
-void loadFile(const QString &fileName, QTextDocument &doc)
+ReadAs loadFile(const QString &fileName, QTextDocument &doc)
 {
+    // The first line as the editor's own; the system's reason, where there is one, below it.
     files::Texts texts;
-    texts.missing = texts.cannotOpen = QStringLiteral("Cannot open file %1");
-    texts.cannotRead = QStringLiteral("Failed to Load Stream");
+    texts.missing = QStringLiteral("Cannot open file %1");
+    texts.cannotOpen = QStringLiteral("Cannot open file %1\n%2");
+    texts.cannotRead = QStringLiteral("Failed to Load Stream\n%2");
     const QByteArray data = files::readFile(fileName, texts);
 
     if (isRtf(data)) {
         readRtf(data, doc);
-        return;
+        return ReadAs::Rtf;
     }
     QString text;
     if (!decodePlainText(data, &text))
@@ -50,13 +52,14 @@ void loadFile(const QString &fileName, QTextDocument &doc)
     doc.setPlainText(text);
     doc.setUndoRedoEnabled(undo);
     doc.setModified(false);
+    return ReadAs::PlainText;
 }
 
 void saveFile(const QString &fileName, const QTextDocument &doc)
 {
     files::Texts texts;
-    texts.cannotCreate = QStringLiteral("Cannot create file %1");
-    texts.cannotWrite = QStringLiteral("Failed to Save Stream");
+    texts.cannotCreate = QStringLiteral("Cannot create file %1\n%2");
+    texts.cannotWrite = QStringLiteral("Failed to Save Stream\n%2");
     // The whole text is ready before the file is touched, so that a folder that takes no new
     // file beside it can still have the file itself written over.
     const QByteArray data = writeRtf(doc);

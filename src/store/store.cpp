@@ -1,6 +1,7 @@
 #include "store/store.h"
 
 #include "common/error.h"
+#include "common/file.h"
 #include "rtf/rtf.h"
 
 #include <QCoreApplication>
@@ -70,18 +71,23 @@ void loadHeader(Store &store, Ui &ui)
             store.headerSeen = stamp;
         return; // nothing to load, or a file the operator was told of already
     }
+    // What the editor shows is what this file holds: read and laid out once per change, not at
+    // every cycle.
+    if (stamp == store.headerLoaded && !store.headerEdited)
+        return;
     // Sizes are checked before the text reaches the editor, whose layout of a huge text would
     // hold the window.
     QString refusal;
     QTextDocument loaded;
-    if (stamp.size > kMaxHeaderFileBytes) {
+    rtf::ReadAs readAs = rtf::ReadAs::Rtf;
+    if (stamp.identity.size > kMaxHeaderFileBytes) {
         refusal = QStringLiteral("Заголовок не загружен: файл %1 больше 1 МБ (%2 байт). Файл "
                                  "останется как есть.")
                       .arg(kHeaderFile)
-                      .arg(stamp.size);
+                      .arg(stamp.identity.size);
     } else {
         try {
-            rtf::loadFile(kHeaderFile, loaded);
+            readAs = rtf::loadFile(kHeaderFile, loaded);
         } catch (...) {
             // Told once: later cycles leave it, and a close asks before replacing it.
             store.headerRefused = stamp;
@@ -104,7 +110,10 @@ void loadHeader(Store &store, Ui &ui)
     replaceContent(store.header, loaded);
     store.headerText = rtf::writeRtf(store.header);
     store.headerSeen = stamp;
+    store.headerLoaded = stamp;
     store.headerRefused = FileStamp();
+    store.headerEdited = false;
+    store.headerPlainText = readAs == rtf::ReadAs::PlainText;
 }
 
 // Whether the header text is to be written: when it differs from what this copy last read or
@@ -114,7 +123,9 @@ bool headerToWrite(Store &store, Ui &ui, const QByteArray &text)
     if (store.headerDropped)
         return false;
     const FileStamp stamp = FileStamp::of(kHeaderFile);
-    if (stamp.exists && text == store.headerText)
+    // Plain text as this copy read it goes back as RTF; one that changed since is another's.
+    const bool asRtf = store.headerPlainText && stamp == store.headerSeen;
+    if (stamp.exists && text == store.headerText && !asRtf)
         return false; // the file holds this text already, or another copy's newer one
     if (stamp.exists && stamp != store.headerSeen && stamp != store.headerAgreed) {
         const QString question =
@@ -149,20 +160,19 @@ void writeHeader(Store &store, const QByteArray &text)
     store.headerText = text;
     store.headerSeen = FileStamp::of(kHeaderFile);
     store.headerRefused = FileStamp();
+    store.headerEdited = false;
+    store.headerPlainText = false;
+    // headerLoaded stays: the next open reads the file back, so that the editor shows what it
+    // holds.
 }
 
 } // namespace
 
 FileStamp FileStamp::of(const QString &path)
 {
-    const QFileInfo info(path);
     FileStamp s;
-    s.exists = info.exists();
-    if (s.exists) {
-        s.size = info.size();
-        s.modified = info.fileTime(QFileDevice::FileModificationTime);
-        s.changed = info.fileTime(QFileDevice::FileMetadataChangeTime);
-    }
+    s.identity = files::identityOf(path);
+    s.exists = s.identity.valid();
     return s;
 }
 
@@ -173,6 +183,14 @@ Store::Store(QTextDocument &headerDocument)
     dbf::participant::bindFields(AT2);
     AT1.setObjectName(QStringLiteral("AT1"));
     AT2.setObjectName(QStringLiteral("AT2"));
+    // Every change of the text, typed or made by a command, formatting included.
+    m_headerEdits =
+        QObject::connect(&header, &QTextDocument::contentsChanged, [this] { headerEdited = true; });
+}
+
+Store::~Store()
+{
+    QObject::disconnect(m_headerEdits);
 }
 
 QString Store::executableDir() const
@@ -248,14 +266,21 @@ void OpenStore(Store &store, Ui &ui)
     }
     store.PlaceCount = store.AT1.recordCount();
     store.SheetBuilding = false;
+    if (!store.headerLeftoversRemoved) {
+        files::removeLeftovers(kHeaderFile); // what a header write cut short by a crash left
+        store.headerLeftoversRemoved = true;
+    }
     steps.run([&] { loadHeader(store, ui); });
     steps.finish();
 }
 
 void CloseStore(Store &store, Ui &ui)
 {
-    // A question about the header file comes while the grids still show the tables.
-    const QByteArray text = rtf::writeRtf(store.header);
+    // A question about the header file comes while the grids still show the tables. A text not
+    // edited since it was loaded or written is what the store holds of it already.
+    const QByteArray text = store.headerEdited ? rtf::writeRtf(store.header) : store.headerText;
+    if (text == store.headerText)
+        store.headerEdited = false; // edited back to what it was
     const bool write = headerToWrite(store, ui, text);
     Steps steps;
     steps.run([&] { CloseTable(store.AT1); });

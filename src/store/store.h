@@ -1,11 +1,12 @@
 #pragma once
 
+#include "common/os_file.h"
 #include "dbf/dbf_table.h"
 #include "dbf/participant_record.h"
 #include "store/ui.h"
 
 #include <QByteArray>
-#include <QDateTime>
+#include <QMetaObject>
 #include <QSet>
 #include <QString>
 
@@ -19,13 +20,12 @@ inline const QString kSheetFile = QStringLiteral("sort.dbf");
 inline const QString kListFile = QStringLiteral("name.dbf");
 inline const QString kHeaderFile = QStringLiteral("Header.rtf");
 
-// A file as found on disk: two looks at a file that nothing changed in between agree; a write or a
-// replacement changes at least one of its size and times.
+// A file as found: which file it is (device and inode), its size and the time of its last change
+// (a write, a rename over it, a date set back). Two looks at a file that nothing changed in
+// between agree; a write or a replacement changes at least one of them.
 struct FileStamp {
     bool exists = false;
-    qint64 size = 0;
-    QDateTime modified;
-    QDateTime changed; // of its metadata: also a rename over it, or a date set back
+    os::FileIdentity identity;
     static FileStamp of(const QString &path);
     bool operator==(const FileStamp &) const = default;
 };
@@ -43,6 +43,9 @@ class Store {
 public:
     // `header` is the header editor's document; it must outlive the store.
     explicit Store(QTextDocument &header);
+    ~Store();
+    Store(const Store &) = delete;
+    Store &operator=(const Store &) = delete;
 
     dbf::DbfTable AT1; // the draw sheet, "sort.dbf"
     dbf::DbfTable AT2; // the participant list, "name.dbf"
@@ -58,6 +61,7 @@ public:
     // leaves them, so once, at the first open, is enough (a scan at every cycle was a tenth of
     // a draw's time).
     QSet<const dbf::DbfTable *> leftoversRemoved;
+    bool headerLeftoversRemoved = false; // the same beside the header file, at the first open
 
     // What this copy knows of the header file, kept by OpenStore and CloseStore: the header text
     // (as RTF) it last read or wrote, the file as it was then, a file it would not load, and
@@ -68,6 +72,13 @@ public:
     FileStamp headerAgreed; // the file as it was when the operator agreed to replace it
     bool headerUnsaved = false;
     bool headerDropped = false; // the window closed without it, as the operator chose
+    // The header is parsed and laid out once per change: the file as the editor was last loaded
+    // from it, whether the text changed since the store put it there or wrote it (headerText is
+    // its RTF while it did not), and whether the file held plain text, which the next close
+    // writes back as RTF.
+    FileStamp headerLoaded;
+    bool headerEdited = false;
+    bool headerPlainText = false;
 
     // The folder the tables are opened from, with its trailing separator: the running
     // executable's, unless a test points it elsewhere.
@@ -76,6 +87,7 @@ public:
 
 private:
     QString m_executableDirOverride;
+    QMetaObject::Connection m_headerEdits;
 };
 
 // Opens one table exclusively (mode 0) or shared (mode 1) from ProgramDir. Returns 0 when the
@@ -88,7 +100,10 @@ int OpenTable(Store &store, dbf::DbfTable &table, const QString &fileName, int m
 void CloseTable(dbf::DbfTable &table);
 
 // Opens both tables on their first records, counts the places, clears SheetBuilding, and loads
-// the header text from "Header.rtf" in the current directory when that file exists. A table that
+// the header text from "Header.rtf" in the current directory when that file exists: unless it is
+// the file the editor was last loaded from, unchanged (the same file, size and change time), and
+// the text was not edited since, when the editor keeps what it shows and nothing is read or laid
+// out again. A table that
 // cannot be opened is reported and left closed. A header file beyond kMaxHeaderFileBytes, or with
 // a paragraph beyond kMaxHeaderParagraph characters, is not loaded: the operator is told once, and
 // the editor keeps its text. After a failed save the editor keeps its text too. Every step is
@@ -97,8 +112,9 @@ void CloseTable(dbf::DbfTable &table);
 void OpenStore(Store &store, Ui &ui);
 
 // Closes both tables, then saves the header text to "Header.rtf" in the current directory. The
-// file is written only when the text differs from what this copy last read or wrote, or when it is
-// missing; when the file on disk changed since then, the operator is asked before it is replaced.
+// file is written only when the text differs from what this copy last read or wrote, when it is
+// missing, or when it held plain text as this copy read it (it is written back as RTF); when the
+// file on disk changed since then, the operator is asked before it is replaced.
 // A table whose changed row cannot be written stays open with that row. Every step is tried; the
 // first error is thrown at the end.
 void CloseStore(Store &store, Ui &ui);

@@ -316,7 +316,7 @@ TEST_F(WindowTest, ClosingWritesTheHeaderTextAndAFailureEndsTheExitCommandWithOn
     EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('\n').toStdString();
     ASSERT_EQ(ui.questions.size(), 2);
     EXPECT_EQ(ui.questions[1], "Заголовок не записан в файл Header.rtf:\nCannot create file "
-                               "Header.rtf\n\nЗакрыть окно без него?");
+                               "Header.rtf\nэто папка\n\nЗакрыть окно без него?");
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(form->store().AT1.active() && form->store().AT2.active());
     EXPECT_EQ(form->RxDBGrid2->model()->rowCount(), 3);
@@ -591,7 +591,7 @@ TEST_F(WindowTest, AStoreCycleThatFailsStillEndsWithTheStoreOpen)
     ui.replies = {true, true};
     form->ToolButton12->click();
     QApplication::processEvents();
-    EXPECT_EQ(ui.errors, QStringList{"Cannot create file Header.rtf."});
+    EXPECT_EQ(ui.errors, QStringList{"Cannot create file Header.rtf\nэто папка."});
     store::Store &store = form->store();
     EXPECT_TRUE(store.AT1.active() && store.AT2.active());
     EXPECT_EQ(store.PlaceCount, 8);
@@ -600,8 +600,8 @@ TEST_F(WindowTest, AStoreCycleThatFailsStillEndsWithTheStoreOpen)
     EXPECT_EQ(form->RxDBGrid2->model()->rowCount(), 3);
     form->ToolButton4->click();
     QApplication::processEvents();
-    EXPECT_EQ(ui.errors,
-              (QStringList{"Cannot create file Header.rtf.", "Cannot create file Header.rtf."}));
+    EXPECT_EQ(ui.errors, (QStringList{"Cannot create file Header.rtf\nэто папка.",
+                                      "Cannot create file Header.rtf\nэто папка."}));
     QStringList placed = fileNames("sort.dbf");
     placed.removeAll("");
     EXPECT_EQ(placed.size(), 3) << "the draw ran";

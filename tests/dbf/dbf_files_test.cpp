@@ -211,15 +211,78 @@ TEST_F(TableFiles, AFileCutShortWhileOpenIsAnErrorNotBlankRecords)
     const QByteArray cut = readAll(path);
     t->go(1);
     EXPECT_EQ(errorOf([&] { t->deleteRecord(); }),
-              "Не удалось прочитать файл таблицы " + path + ": файл короче, чем ожидалось");
+              "Ошибка записи в файл таблицы " + path +
+                  ": файл короче, чем указано в его заголовке: записей 2000, а целых в файле 1638");
     EXPECT_EQ(readAll(path), cut);
     EXPECT_EQ(t->recordCount(), 2000);
     EXPECT_EQ(errorOf([&] { t->go(1999), (void)t->fieldText("FIO"); }),
               "Не удалось прочитать файл таблицы " + path + ": файл короче, чем ожидалось");
-    EXPECT_EQ(t->rowText(1999, 0), QString()) << "a view shows what cannot be read as blank";
+    EXPECT_EQ(t->shownText(1999, 0), QString()) << "a view shows what cannot be read as blank";
+    EXPECT_EQ(errorOf([&] { (void)t->rowText(1999, 0); }),
+              "Не удалось прочитать файл таблицы " + path + ": файл короче, чем ожидалось")
+        << "a command reading rows is told";
+    EXPECT_EQ(t->rowText(0, 0), "P1") << "what can be read is read";
     EXPECT_EQ(errorOf([&] { t->copyTo(dir.filePath("copy.dbf")); }),
               "Не удалось прочитать файл таблицы " + path + ": файл короче, чем ожидалось");
     EXPECT_FALSE(QFile::exists(dir.filePath("copy.dbf")));
+}
+
+// Every write first finds the file as long as its header says: one cut short is refused with
+// the reason and not touched, where a new record would have gone past the cut end (the gap a
+// run of NUL records) and a rewrite would have lost what it could not read.
+TEST_F(TableFiles, EveryWriteToAFileCutShortIsRefusedAndWritesNothing)
+{
+    struct Case {
+        const char *name;
+        std::function<void(DbfTable &)> write;
+    };
+    const Case cases[] = {
+        {"a new record",
+         [](DbfTable &t) {
+             t.append();
+             t.setFieldText("FIO", "Новиков");
+             t.post();
+         }},
+        {"a changed record",
+         [](DbfTable &t) {
+             t.go(2);
+             t.edit();
+             t.setFieldText("FIO", "Новиков");
+             t.post();
+         }},
+        {"a deletion", [](DbfTable &t) { t.deleteRecord(); }},
+        {"emptying", [](DbfTable &t) { t.zap(); }},
+        {"replacing the records",
+         [](DbfTable &t) {
+             t.replaceRecords({FieldValue{"Новиков", {}}, FieldValue{{}, 1}});
+         }},
+    };
+    // Records 1,639 to 2,000 are gone, the 1,639th in part.
+    const qint64 cutAt = 32 + 64 + 1 + 40 * 1638 + 20;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = openFile(listWithMarks(2000));
+        ASSERT_EQ(t->fieldText("FIO"), "P1"); // the records in the first block are at hand
+        ASSERT_TRUE(QFile::resize(path, cutAt));
+        const QByteArray cut = readAll(path);
+        EXPECT_EQ(errorOf([&] { c.write(*t); }),
+                  "Ошибка записи в файл таблицы " + path +
+                      ": файл короче, чем указано в его заголовке: записей 2000, а целых в файле "
+                      "1638");
+        EXPECT_EQ(readAll(path), cut);
+        EXPECT_EQ(t->recordCount(), 2000);
+    }
+    // Only the end mark cut off: the records are whole, and a write puts the mark back.
+    auto t = openFile(listWithMarks(3));
+    ASSERT_TRUE(QFile::resize(path, 32 + 64 + 1 + 40 * 3));
+    t->go(2);
+    t->edit();
+    t->setFieldText("FIO", "Новиков");
+    t->post();
+    EXPECT_EQ(readAll(path).size(), 32 + 64 + 1 + 40 * 3 + 1);
+    EXPECT_EQ(readAll(path).back(), '\x1A');
+    t.reset();
+    EXPECT_EQ(names(*openExisting(path)), (QStringList{"P1", "Новиков", "P3"}));
 }
 
 // ---- records marked deleted by another program ----------------------------------------------
@@ -321,7 +384,8 @@ TEST_F(TableFiles, PosixLocksOfOtherProgramsAreSeenBothWays)
     t.addField({QStringLiteral("FIO"), FieldKind::String, 35, false});
     t.setTableName(path);
     t.setExclusive(true);
-    EXPECT_EQ(errorOf([&] { t.open(); }), "Unable to open table: " + path);
+    EXPECT_EQ(errorOf([&] { t.open(); }),
+              "Unable to open table: " + path + "\nфайл занят другой программой");
     other.closeWriteChannel();
     ASSERT_TRUE(other.waitForFinished(30000));
 

@@ -252,7 +252,8 @@ TEST_F(TableTest, ExclusiveOpenLocksOutOtherProcesses)
     bindParticipant(second);
     second.setTableName(path);
     second.setExclusive(true);
-    EXPECT_EQ(errorOf([&] { second.open(); }), QStringLiteral("Unable to open table: ") + path);
+    EXPECT_EQ(errorOf([&] { second.open(); }),
+              "Unable to open table: " + path + "\nфайл занят другой программой");
     // The holder is unaffected, also across a pack that replaces the file.
     first->deleteRecord();
     first->pack();

@@ -447,6 +447,33 @@ TEST_F(GridTest, TypingGoesOnAfterABox)
     EXPECT_EQ(errors.size(), 1) << "the failed write was said";
 }
 
+// The list cut short by another program while it is shown (records 1,639 to 2,000 gone): the
+// rows it lost show blank, and a new row typed there is refused with the reason when the grid
+// moves off it, the file untouched, the name still in its row.
+TEST_F(GridTest, ANewRowInAListCutShortIsRefusedAndTheFileStaysAsItIs)
+{
+    QStringList names;
+    for (int i = 1; i <= 2000; ++i)
+        names << QStringLiteral("Участник %1").arg(i);
+    openList(names);
+    ASSERT_TRUE(QFile::resize(table.tableName(), 97 + 40 * 1638 + 20));
+    const QByteArray cut = testsupport::readAll(table.tableName());
+    key(Qt::Key_Insert);
+    type("Новиков");
+    key(Qt::Key_Up);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], "Ошибка записи в файл таблицы " + table.tableName() +
+                             ": файл короче, чем указано в его заголовке: записей 2000, а целых "
+                             "в файле 1638");
+    EXPECT_EQ(testsupport::readAll(table.tableName()), cut);
+    EXPECT_EQ(table.state(), TableState::Insert);
+    EXPECT_EQ(table.fieldText("FIO"), "Новиков");
+    grid->scrollToBottom();
+    QApplication::processEvents();
+    EXPECT_EQ(grid->model()->index(2000, 1).data().toString(), QString()) << "lost: shown blank";
+    EXPECT_EQ(grid->model()->index(1, 1).data().toString(), "Участник 1") << "after the new row";
+}
+
 TEST_F(GridTest, TypingIntoAClosedTableDoesNothing)
 {
     openList({"A"});

@@ -386,6 +386,12 @@ std::vector<BadFile> badFiles()
         {"CsvNumberTooWide", "12345;Иванов\n", "wide.csv", "Translate error. Value out of bounds"},
         {"CsvNullCharacter", QByteArray("1;Иван") + QByteArray(1, '\0') + "ов\n", "nul.csv",
          "nul.csv: участник 1: Управляющий символ U+0000 нельзя сохранить в таблице"},
+        // A lone row that names no column is a participant, here of no list's shape; it was
+        // taken for titles, and the list emptied without a word.
+        {"CsvALoneRowOfNameAndTeam", QStringLiteral("Иванов;Динамо\n").toUtf8(), "one.csv",
+         "one.csv: строки файла не похожи на список"},
+        {"CsvALoneRowInLatinLetters", "Smith;Dynamo\r\n", "one.csv",
+         "one.csv: строки файла не похожи на список"},
     };
 }
 
@@ -529,6 +535,77 @@ TEST_F(ListFileTest, ASaveThatFailsHalfWayLeavesTheOldFileWhole)
         EXPECT_EQ(QDir(currentDir.path()).entryList({"save*"}, QDir::Files | QDir::Hidden),
                   QStringList{name});
         QFile::remove(path);
+    }
+}
+
+// The list's records cannot all be read, its file cut short by another program while it is
+// open (records 1,639 to 2,000 gone) or its reads coming back short: a save of either kind is
+// refused with the reason, and nothing is written, not even the rows that could be read.
+TEST_F(ListFileTest, ASaveOfAListThatCannotBeReadWholeIsRefusedAndWritesNothing)
+{
+    QStringList many;
+    for (int i = 1; i <= 2000; ++i)
+        many << QStringLiteral("Участник %1").arg(i);
+    struct Case {
+        const char *name;
+        bool cut; // else the reads come back short
+        QString file;
+        QString filter;
+    };
+    const Case cases[] = {
+        {"cut, CSV", true, "save.csv", kCsvFilter},
+        {"cut, table", true, "save.dbf", kTableFilter},
+        {"short reads, CSV", false, "save.csv", kCsvFilter},
+        {"short reads, table", false, "save.dbf", kTableFilter},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeList(many);
+        open();
+        const QString path = currentDir.filePath(c.file);
+        writeAll(path, "the old file");
+        const qint64 headerLength = 32 * 3 + 1;
+        if (c.cut) {
+            ASSERT_TRUE(QFile::resize(listPath(), headerLength + 40 * 1638 + 20));
+        }
+        {
+            const testsupport::ReadBudget shortReads(c.cut ? -1 : 40000);
+            save(path, c.filter);
+        }
+        EXPECT_EQ(ui.messages, QStringList{"Список не сохранён в файл " + path +
+                                           ".\nНе удалось прочитать файл таблицы " + listPath() +
+                                           ": файл короче, чем ожидалось"});
+        EXPECT_EQ(readAll(path), "the old file");
+        EXPECT_EQ(QDir(currentDir.path()).entryList({"*save*"}, QDir::Files | QDir::Hidden),
+                  QStringList{c.file});
+        ui.messages.clear();
+        store.AT2.close();
+        QFile::remove(path);
+    }
+}
+
+// A save cut short by a crash leaves its temporary file beside the target: the next save to that
+// file removes it before it writes, and nothing of other files or other namings.
+TEST_F(ListFileTest, ASaveRemovesTheLeftoversOfEarlierSavesToItsFile)
+{
+    writeList(kEight);
+    open();
+    for (const QString &target : {QStringLiteral("out.dbf"), QStringLiteral("out.csv")}) {
+        SCOPED_TRACE(target.toStdString());
+        QTemporaryDir folder;
+        const QStringList others = {".out.dbf.0123456789AB", ".out.dbf.0123456789a",
+                                    "out.dbf.0123456789ab", ".out.txt.0123456789ab",
+                                    ".out.csv.tmp"};
+        const QString own = "." + target + ".0123456789ab";
+        for (const QString &name : others + QStringList{own, ".out.dbf.abcdef012345"})
+            writeAll(folder.filePath(name), "leftover");
+        save(folder.filePath(target), target.endsWith(".csv") ? kCsvFilter : kTableFilter);
+        EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
+        QStringList kept = others + QStringList{target};
+        if (target != "out.dbf")
+            kept << ".out.dbf.abcdef012345"; // another file's
+        kept.sort();
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), kept);
     }
 }
 
@@ -784,7 +861,19 @@ INSTANTIATE_TEST_SUITE_P(
         CsvCase{"TeamsOfTheLongestLength",
                 ("1;a;" + QString(30, QChar(0x0416)) + " \n").toUtf8(),
                 {"a|1|" + QString(30, QChar(0x0416))}},
-        CsvCase{"TeamHeaderOnly", QStringLiteral("№;ФИО;Команда\r\n").toUtf8(), {}}),
+        CsvCase{"TeamHeaderOnly", QStringLiteral("№;ФИО;Команда\r\n").toUtf8(), {}},
+        CsvCase{"TitlesInAnyCase",
+                QStringLiteral("n;фио;КОМАНДА\n1;Иванов;Динамо\n").toUtf8(),
+                {"Иванов|1|Динамо"}},
+        CsvCase{"TitlesIn1251", cp1251(QStringLiteral("№;Фио\r\n1;Иванов\r\n")), {"Иванов|1"}},
+        CsvCase{"ATitleOverTheNamesAloneNamesTheRow",
+                QStringLiteral("№;Участник;Посев\n").toUtf8(),
+                {}},
+        CsvCase{"ALoneRowOfNumberAndName", QStringLiteral("5;Иванов\n").toUtf8(), {"Иванов|5"}},
+        CsvCase{"ALoneRowOfABlankNumberAndAName", QStringLiteral(";Smith\n").toUtf8(), {"Smith|"}},
+        CsvCase{"AFirstRowOfATitleAndANumberIsAParticipant",
+                QStringLiteral("1;ФИО\n2;Петров\n").toUtf8(),
+                {"ФИО|1", "Петров|2"}}),
     [](const auto &p) { return std::string(p.param.name); });
 
 TEST(CsvReadingErrors, ShapesThatAreNotAListFail)
@@ -795,6 +884,8 @@ TEST(CsvReadingErrors, ShapesThatAreNotAListFail)
         "1;Иванов;Дина€мо\n",                                // a team outside code page 866
         "1;Иванов\nПетров\n",                                // a name where a number should be
         "Иванов;Петров\nСидоров;Ёлкин\n",                    // two columns, no numbers
+        "Иванов;Динамо\n",                                   // a lone row of them
+        "Номер участника;Имя\n1;Иванов\n",                   // a first row that names no column
         "1;\"Иванов\n",                                      // a quote left open
         "1;Иванов\n2;\"Петров\nСидоров\"\n",                 // a line break inside a name
         QByteArray("1;Иван") + QByteArray(1, '\0') + "ов\n", // a null character

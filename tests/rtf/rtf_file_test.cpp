@@ -1,4 +1,5 @@
 #include "common/error.h"
+#include "common/os_file.h"
 #include "rtf/rtf.h"
 #include "rtf_document.h"
 #include "test_support.h"
@@ -9,7 +10,9 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -150,11 +153,14 @@ TEST_F(RtfFile, BytesThatAreNoTextFailToLoad)
 TEST_F(RtfFile, FileThatCannotBeOpened)
 {
     ASSERT_TRUE(QDir().mkdir(QStringLiteral("folder.rtf")));
-    const QString names[] = {QStringLiteral("missing.rtf"), QStringLiteral("folder.rtf"),
-                             QStringLiteral("no such dir/Header.rtf")};
-    for (const QString &name : names) {
+    // The reason, where there is one, on a line of its own.
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("missing.rtf"), QString()},
+        {QStringLiteral("folder.rtf"), QStringLiteral("\nэто папка")},
+        {QStringLiteral("no such dir/Header.rtf"), QString()}};
+    for (const auto &[name, reason] : cases) {
         EXPECT_EQ(errorOf([&] { loadFile(name, m_doc); }),
-                  QStringLiteral("Cannot open file ") + name);
+                  QStringLiteral("Cannot open file ") + name + reason);
         EXPECT_EQ(m_doc.toPlainText(), QStringLiteral("Текст редактора"));
     }
 }
@@ -167,7 +173,8 @@ TEST_F(RtfFile, FileWithoutReadPermissionCannotBeOpened)
     if (probe.open(QIODevice::ReadOnly))
         GTEST_SKIP() << "this user reads files without read permission";
     EXPECT_EQ(errorOf([&] { loadFile(QStringLiteral("Header.rtf"), m_doc); }),
-              QStringLiteral("Cannot open file Header.rtf"));
+              QStringLiteral("Cannot open file Header.rtf\n") +
+                  QString::fromLocal8Bit(strerror(EACCES)));
     EXPECT_EQ(m_doc.toPlainText(), QStringLiteral("Текст редактора"));
 }
 
@@ -177,7 +184,8 @@ TEST_F(RtfFile, ReadErrorFailsToLoad)
     const QString name = QStringLiteral("/proc/self/mem");
     if (!QFile::exists(name))
         GTEST_SKIP() << "no " << name.toStdString();
-    EXPECT_EQ(errorOf([&] { loadFile(name, m_doc); }), QStringLiteral("Failed to Load Stream"));
+    EXPECT_EQ(errorOf([&] { loadFile(name, m_doc); }),
+              QStringLiteral("Failed to Load Stream\n") + QString::fromLocal8Bit(strerror(EIO)));
     EXPECT_EQ(m_doc.toPlainText(), QStringLiteral("Текст редактора"));
 }
 
@@ -185,9 +193,10 @@ TEST_F(RtfFile, TargetThatIsADirectoryCannotBeCreated)
 {
     ASSERT_TRUE(QDir().mkdir(QStringLiteral("Header.rtf")));
     EXPECT_EQ(errorOf([&] { saveFile(QStringLiteral("Header.rtf"), m_doc); }),
-              QStringLiteral("Cannot create file Header.rtf"));
+              QStringLiteral("Cannot create file Header.rtf\nэто папка"));
     EXPECT_EQ(errorOf([&] { saveFile(QStringLiteral("missing/Header.rtf"), m_doc); }),
-              QStringLiteral("Cannot create file missing/Header.rtf"));
+              QStringLiteral("Cannot create file missing/Header.rtf\n") +
+                  QString::fromLocal8Bit(strerror(ENOENT)));
     EXPECT_EQ(entries(), QStringList{QStringLiteral("Header.rtf")});
     EXPECT_TRUE(QFileInfo(QStringLiteral("Header.rtf")).isDir());
 }
@@ -211,7 +220,7 @@ TEST_F(RtfFile, ReadOnlyDirectoryHasAWritableFileWrittenInPlace)
     m_doc.setPlainText(QStringLiteral("новый"));
     EXPECT_EQ(errorOf([&] { saveFile(QStringLiteral("ro/Header.rtf"), m_doc); }), QString());
     EXPECT_EQ(errorOf([&] { saveFile(QStringLiteral("ro/Locked.rtf"), m_doc); }),
-              QStringLiteral("Cannot create file ro/Locked.rtf"));
+              QStringLiteral("Cannot create file ro/Locked.rtf\nфайл только для чтения"));
     EXPECT_EQ(readAll(QStringLiteral("ro/Locked.rtf")), "{\\rtf1 old}");
     EXPECT_EQ(QDir(QStringLiteral("ro")).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("Header.rtf"), QStringLiteral("Locked.rtf")}));
@@ -233,7 +242,7 @@ TEST_F(RtfFile, AWriteInPlaceThatFailsLeavesTheOldText)
     {
         const testsupport::WriteBudget diskFull(4096);
         EXPECT_EQ(errorOf([&] { saveFile(QStringLiteral("Header.rtf"), m_doc); }),
-                  QStringLiteral("Failed to Save Stream"));
+                  QStringLiteral("Failed to Save Stream\n") + lotdraw::os::diskFullText());
     }
     EXPECT_EQ(readAll(QStringLiteral("Header.rtf")), old);
     EXPECT_EQ(errorOf([&] { saveFile(QStringLiteral("Header.rtf"), m_doc); }), QString());
@@ -242,7 +251,7 @@ TEST_F(RtfFile, AWriteInPlaceThatFailsLeavesTheOldText)
     loadFile(QStringLiteral("Header.rtf"), back);
     EXPECT_EQ(back.toPlainText(), m_doc.toPlainText());
     EXPECT_EQ(errorOf([&] { saveFile(QStringLiteral("Other.rtf"), m_doc); }),
-              QStringLiteral("Cannot create file Other.rtf"))
+              QStringLiteral("Cannot create file Other.rtf\n") + lotdraw::os::accessDeniedText())
         << "no file to write over";
 }
 
@@ -254,14 +263,14 @@ TEST_F(RtfFile, AFullDiskOrAShortReadKeepsEverythingAsItWas)
     {
         const testsupport::WriteBudget diskFull(4096);
         EXPECT_EQ(errorOf([&] { saveFile(QStringLiteral("Header.rtf"), m_doc); }),
-                  QStringLiteral("Failed to Save Stream"));
+                  QStringLiteral("Failed to Save Stream\n") + lotdraw::os::diskFullText());
     }
     EXPECT_EQ(readAll(QStringLiteral("Header.rtf")), "{\\rtf1 old}");
     EXPECT_EQ(entries(), QStringList{QStringLiteral("Header.rtf")});
     {
         const testsupport::ReadBudget cut(5);
         EXPECT_EQ(errorOf([&] { loadFile(QStringLiteral("Header.rtf"), m_doc); }),
-                  QStringLiteral("Failed to Load Stream"));
+                  QStringLiteral("Failed to Load Stream\nфайл короче, чем ожидалось"));
     }
     EXPECT_EQ(m_doc.toPlainText(), QString(20000, QLatin1Char('x')));
 }
@@ -274,7 +283,7 @@ TEST_F(RtfFile, ReadOnlyFileIsNotReplaced)
     if (probe.open(QIODevice::WriteOnly | QIODevice::Append))
         GTEST_SKIP() << "this user writes read-only files";
     EXPECT_EQ(errorOf([&] { saveFile(QStringLiteral("Header.rtf"), m_doc); }),
-              QStringLiteral("Cannot create file Header.rtf"));
+              QStringLiteral("Cannot create file Header.rtf\nфайл только для чтения"));
     EXPECT_EQ(readAll(QStringLiteral("Header.rtf")), "{\\rtf1 old}");
 }
 
@@ -313,7 +322,8 @@ TEST_F(RtfFile, FailedWriteKeepsTheOldFile)
             GTEST_SKIP() << "cannot limit the file size";
         error = errorOf([&] { saveFile(QStringLiteral("Header.rtf"), m_doc); });
     }
-    EXPECT_EQ(error, QStringLiteral("Failed to Save Stream"));
+    EXPECT_EQ(error,
+              QStringLiteral("Failed to Save Stream\n") + QString::fromLocal8Bit(strerror(EFBIG)));
     EXPECT_EQ(readAll(QStringLiteral("Header.rtf")), "{\\rtf1 old}");
     EXPECT_EQ(entries(), QStringList{QStringLiteral("Header.rtf")});
 }

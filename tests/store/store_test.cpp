@@ -1,5 +1,6 @@
 #include "common/error.h"
 #include "common/file.h"
+#include "common/os_file.h"
 #include "dbf/dbf_io.h"
 #include "dbf/dbf_table.h"
 #include "dbf/table_snapshot.h"
@@ -9,12 +10,20 @@
 #include "store_fixture.h"
 #include "test_support.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <memory>
 
 using namespace lotdraw::store;
 using testsupport::readAll;
@@ -89,6 +98,60 @@ TEST_F(StoreTest, ATableThatFailsToOpenIsReportedTwiceAndLeftClosed)
     EXPECT_NO_THROW(CloseStore(store, ui));
 }
 
+// A list file that exists but cannot be opened: the message of the open says why, below the
+// path.
+TEST_F(StoreTest, AReadOnlyTableAFolderOrAHeldOneSaysWhyItCannotBeOpened)
+{
+    struct Case {
+        const char *name;
+        std::function<bool()> make; // false: this user cannot be refused so
+        QString reason;
+    };
+    std::unique_ptr<lotdraw::dbf::DbfTable> holder;
+    const Case cases[] = {
+        {"read-only",
+         [&] {
+             QFile::setPermissions(listPath(), QFile::ReadOwner);
+             return !QFile(listPath()).open(QIODevice::ReadWrite);
+         },
+         QString::fromLocal8Bit(strerror(EACCES))},
+        {"a folder",
+         [&] {
+             QFile::remove(listPath());
+             return QDir().mkdir(listPath());
+         },
+         "это папка"},
+        {"held by another open",
+         [&] {
+             holder = std::make_unique<lotdraw::dbf::DbfTable>();
+             lotdraw::dbf::participant::bindFields(*holder);
+             holder->setTableName(listPath());
+             holder->setExclusive(true);
+             holder->open();
+             return true;
+         },
+         "файл занят другой программой"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeAll(listPath(), dbftest::listFile({"Иванов"}));
+        ui.messages.clear();
+        if (!c.make()) {
+            std::cout << "skipped: " << c.name << ", this user opens it anyway\n";
+            QFile::setPermissions(listPath(), QFile::ReadOwner | QFile::WriteOwner);
+            continue;
+        }
+        EXPECT_EQ(OpenTable(store, store.AT2, "name.dbf", 0, ui), 1);
+        EXPECT_EQ(ui.messages,
+                  QStringList{"Ошибка открытия таблицы name.dbf монопольно! (Unable to "
+                              "open table: " +
+                              store.ProgramDir + "name.dbf\n" + c.reason + ")"});
+        QFile::setPermissions(listPath(), QFile::ReadOwner | QFile::WriteOwner);
+        QDir().rmdir(listPath());
+        holder.reset();
+    }
+}
+
 TEST_F(StoreTest, SharedModeIsNamedInTheMessage)
 {
     QFile::remove(programDir.filePath("name.dbf"));
@@ -111,13 +174,43 @@ TEST_F(StoreTest, TheHeaderTextLivesInTheCurrentDirectory)
     EXPECT_EQ(header.toPlainText(), "Первенство города\nпо самбо");
 }
 
-TEST_F(StoreTest, APlainTextHeaderIsReadAndWrittenBackAsRtfOnceChanged)
+// A header file of plain text is loaded as that text and written back as RTF at the next close,
+// changed or not; an RTF file that nothing changed is not written again, whoever wrote it.
+TEST_F(StoreTest, APlainTextHeaderIsWrittenBackAsRtfAtTheNextClose)
+{
+    const QByteArray wordpad = readAll(testsupport::dataPath("rtf/wordpad_cyrillic.rtf"));
+    struct Case {
+        const char *name;
+        QByteArray file;
+        bool rewritten;
+    };
+    const Case cases[] = {{"plain text", "Кубок области\n", true},
+                          {"plain text in 1251", QByteArray("\xCA\xF3\xE1\xEE\xEA"), true},
+                          {"RTF of another program", wordpad, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeAll(headerPath(), c.file);
+        OpenStore(store, ui);
+        const QString shown = header.toPlainText();
+        EXPECT_FALSE(shown.isEmpty());
+        CloseStore(store, ui);
+        const QByteArray written = readAll(headerPath());
+        EXPECT_EQ(written == c.file, !c.rewritten);
+        EXPECT_TRUE(written.startsWith("{\\rtf"));
+        OpenStore(store, ui);
+        EXPECT_EQ(header.toPlainText(), shown);
+        const FileStamp before = FileStamp::of(headerPath());
+        CloseStore(store, ui);
+        EXPECT_EQ(FileStamp::of(headerPath()), before) << "written once";
+        EXPECT_EQ(readAll(headerPath()), written);
+    }
+    EXPECT_TRUE(ui.questions.isEmpty());
+}
+
+// The same once the text changes: the change goes to the file, as RTF.
+TEST_F(StoreTest, APlainTextHeaderChangedIsWrittenAsRtf)
 {
     writeAll(headerPath(), "Кубок области\n");
-    OpenStore(store, ui);
-    EXPECT_EQ(header.toPlainText().trimmed(), "Кубок области");
-    CloseStore(store, ui);
-    EXPECT_EQ(readAll(headerPath()), "Кубок области\n") << "an unchanged text is not written";
     OpenStore(store, ui);
     QTextCursor(&header).insertText("Финал. ");
     CloseStore(store, ui);
@@ -152,7 +245,7 @@ TEST_F(StoreTest, AHeaderThatCannotBeWrittenFailsAfterTheTablesAreClosed)
         CloseStore(store, ui);
         FAIL() << "no error";
     } catch (const lotdraw::Error &e) {
-        EXPECT_EQ(e.message(), "Cannot create file Header.rtf");
+        EXPECT_EQ(e.message(), "Cannot create file Header.rtf\nэто папка");
     }
     EXPECT_FALSE(store.AT1.active());
     EXPECT_FALSE(store.AT2.active());
@@ -167,7 +260,7 @@ TEST_F(StoreTest, AHeaderThatCannotBeReadFailsAfterTheTablesAreOpen)
         OpenStore(store, ui);
         FAIL() << "no error";
     } catch (const lotdraw::Error &e) {
-        EXPECT_EQ(e.message(), "Cannot open file Header.rtf");
+        EXPECT_EQ(e.message(), "Cannot open file Header.rtf\nэто папка");
     }
     EXPECT_TRUE(store.AT1.active());
     EXPECT_EQ(store.PlaceCount, 4);
@@ -243,6 +336,48 @@ TEST_F(StoreTest, ClosingForGoodDropsARowItCannotWriteOnlyOnYes)
     EXPECT_EQ(lotdraw::dbf::TableSnapshot::read(listPath()).rowCount(), 2);
 }
 
+// Closing on a full disk: the question says why the header was not written, in the system's
+// words below the first line; No keeps the window's store and the old file.
+TEST_F(StoreTest, AHeaderThatFillsTheDiskIsAskedAboutWithTheReason)
+{
+    writeAll(headerPath(), "{\\rtf1 old}");
+    OpenStore(store, ui);
+    header.setPlainText("Кубок города");
+    {
+        const testsupport::WriteBudget diskFull(10);
+        EXPECT_THROW(closeStoreForExit(store, ui), lotdraw::Abort);
+    }
+    EXPECT_EQ(ui.questions,
+              QStringList{"Заголовок не записан в файл Header.rtf:\nFailed to Save "
+                          "Stream\n" +
+                          lotdraw::os::diskFullText() + "\n\nЗакрыть окно без него?"});
+    EXPECT_EQ(readAll(headerPath()), "{\\rtf1 old}");
+    EXPECT_TRUE(store.AT1.active() && store.AT2.active());
+    EXPECT_EQ(header.toPlainText(), "Кубок города");
+}
+
+// A header write cut short by a crash leaves its temporary file beside Header.rtf: the next start
+// removes it, and only files of exactly that naming.
+TEST_F(StoreTest, TheFirstOpenRemovesLeftoversOfHeaderWritesOnly)
+{
+    const QStringList names = {"Header.rtf",
+                               ".Header.rtf.0123456789ab",
+                               ".Header.rtf.0123456789AB",
+                               ".Header.rtf.0123456789a",
+                               ".Header.rtf.0123456789abc",
+                               "Header.rtf.0123456789ab",
+                               ".header.rtf.0123456789ab",
+                               ".Header.rtf.tmp"};
+    for (const QString &name : names)
+        writeAll(currentDir.filePath(name), "{\\rtf1 x}");
+    OpenStore(store, ui);
+    QStringList kept = names;
+    kept.removeAll(".Header.rtf.0123456789ab");
+    kept.sort();
+    EXPECT_EQ(QDir(currentDir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), kept);
+    EXPECT_EQ(header.toPlainText(), "x");
+}
+
 // ---- the header file --------------------------------------------------------------------------
 
 // Two copies on one folder: each read the header at its start. A copy writes the file only when
@@ -283,6 +418,76 @@ TEST_F(StoreTest, TheHeaderIsWrittenOnlyWhenItsTextChangedAndAskedForWhenTheFile
     CloseStore(store, ui);
     EXPECT_TRUE(ui.questions.isEmpty());
     EXPECT_EQ(lotdraw::rtf::isRtf(readAll(headerPath())), true);
+}
+
+// The header is read and laid out once per change. A cycle that finds Header.rtf as the editor was
+// loaded from it, the text not edited, reads nothing of it and leaves the editor alone (even its
+// undo steps); an edit is written and read back once; a file another program changed is loaded,
+// even with its size and time as before.
+TEST_F(StoreTest, AStoreCycleReadsTheHeaderOnlyWhenItOrItsFileChanged)
+{
+    const auto paragraphs = [](const QString &word) {
+        QTextDocument d;
+        d.setPlainText(QStringList(20, QString(999, word[0])).join('\n'));
+        return lotdraw::rtf::writeRtf(d);
+    };
+    writeAll(headerPath(), paragraphs("a"));
+    OpenStore(store, ui);
+    QTextCursor(&header).insertText("x");
+    CycleStore(store, ui); // written and read back: the file holds what the editor shows
+    const QByteArray written = readAll(headerPath());
+    ASSERT_TRUE(header.toPlainText().startsWith("xa"));
+    QSignalSpy replaced(&header, &QTextDocument::contentsChanged);
+    QTextCursor(&header).insertText("y");
+    QTextCursor(&header).deletePreviousChar(); // edited, and back as it was
+    header.undo();                             // "y" again
+    header.undo();                             // and gone
+    ASSERT_EQ(header.toPlainText().left(2), "xa");
+    replaced.clear();
+    {
+        // Reads enough for the tables, far too little for the header text.
+        const testsupport::ReadBudget tablesOnly(4096);
+        for (int cycle = 0; cycle < 3; ++cycle)
+            EXPECT_NO_THROW(CycleStore(store, ui));
+    }
+    EXPECT_EQ(replaced.count(), 0) << "the editor was left as it was";
+    EXPECT_TRUE(header.isRedoAvailable()) << "its history kept";
+    EXPECT_EQ(readAll(headerPath()), written) << "nothing written";
+    EXPECT_TRUE(store.AT1.active() && store.AT2.active());
+
+    struct Change {
+        const char *name;
+        std::function<void()> make;
+    };
+    // Files of the same size: the text with its first letter changed.
+    const auto firstLetter = [&](char letter) {
+        QByteArray bytes = written;
+        bytes[bytes.indexOf("xaaa")] = letter;
+        return bytes;
+    };
+    const Change changes[] = {
+        {"written over, its time set back",
+         [&] {
+             const QDateTime time =
+                 QFileInfo(headerPath()).fileTime(QFileDevice::FileModificationTime);
+             QFile f(headerPath());
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.write(firstLetter('b'));
+             ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+         }},
+        {"replaced by another file", [&] {
+             writeAll(currentDir.filePath("new.rtf"), firstLetter('c'));
+             QFile::remove(headerPath());
+             ASSERT_TRUE(QFile::rename(currentDir.filePath("new.rtf"), headerPath()));
+         }}};
+    for (const Change &c : changes) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        CycleStore(store, ui);
+        EXPECT_EQ(header.toPlainText().left(2),
+                  std::string(c.name) == "replaced by another file" ? "ca" : "ba");
+        EXPECT_TRUE(ui.questions.isEmpty());
+    }
 }
 
 // A header beyond what a header can be is not put into the editor, nor written over on close: the

@@ -1,0 +1,260 @@
+// The header text as the operator waits for it, in the real window on the tables the program
+// ships: a draw of 8 participants into 8 places (the command with its store cycle, until the
+// window has laid out and painted what it shows) and the start (the window shown and activated,
+// its store opened, the header laid out and painted), each with a Header.rtf just under the
+// limits as the program writes it (about 1 MB in paragraphs of 9,999 characters, or of empty
+// paragraphs) against the same with a one-line header, in the same run. A cycle that finds the
+// header file as it left it lays nothing out again: the draw's goal is at most 1.5 times. Prints
+// the ratios.
+#include "app/main_form.h"
+#include "dbf/dbf_table.h"
+#include "dbf/participant_record.h"
+#include "dbf/table_snapshot.h"
+#include "draw/random.h"
+#include "ratio_reporter.h"
+#include "rtf/rtf.h"
+#include "store/store.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+using namespace lotdraw;
+
+namespace {
+
+enum Header { OneLine = 0, LongParagraphs = 1, EmptyParagraphs = 2 };
+
+// The boxes of the window, counted and answered at once.
+class QuietUi : public app::WindowUi {
+public:
+    int boxes = 0;
+    void showMessage(const QString &text) override { note(text); }
+    bool askQuestion(const QString &text) override { return note(text), false; }
+    std::optional<FileAnswer> askFile(const FileRequest &) override { return std::nullopt; }
+    void showError(const QString &text) override { note(text); }
+    bool confirm(const QString &text) override { return note(text), false; }
+
+private:
+    void note(const QString &text)
+    {
+        ++boxes;
+        std::fprintf(stderr, "box: %s\n", qPrintable(text));
+    }
+};
+
+// The header text: one line; or as many paragraphs as the file the program writes for them holds
+// under 1 MB, of 9,999 characters each (of letters that RTF writes as they are: the most
+// characters a header can have) or empty.
+QTextDocument *makeHeader(Header kind)
+{
+    auto *doc = new QTextDocument;
+    if (kind == OneLine) {
+        doc->setPlainText(QStringLiteral("Первенство области по дзюдо среди юношей"));
+        return doc;
+    }
+    QString paragraph;
+    if (kind == LongParagraphs) {
+        while (paragraph.size() < 9999)
+            paragraph += QStringLiteral("Regional judo championship for boys and girls. ");
+        paragraph.truncate(9999);
+    }
+    // Grown by halves of what is left, so that the file is sized in a few writes.
+    qsizetype count = 1;
+    for (;;) {
+        doc->setPlainText(QStringList(count, paragraph).join(QLatin1Char('\n')));
+        const qint64 size = rtf::writeRtf(*doc).size();
+        const qint64 each = std::max<qint64>(1, size / count);
+        const qint64 room = (store::kMaxHeaderFileBytes - size) / each;
+        if (room < 1)
+            return doc;
+        count += std::max<qint64>(1, room / 2);
+    }
+}
+
+// The shipped tables (which hold TEAM), with 8 participants written into the list by the table
+// engine, and the header written by the program's writer; then the window open on them.
+struct World {
+    QTemporaryDir dir;
+    QuietUi ui;
+    std::unique_ptr<app::TMainForm> form;
+    qint64 headerBytes = 0;
+    int headerBlocks = 0;
+
+    explicit World(Header kind)
+    {
+        for (const char *table : {"sort.dbf", "name.dbf"})
+            QFile::copy(QStringLiteral(LOTDRAW_SHIPPED_DATA_DIR "/") + table, dir.filePath(table));
+        for (const char *table : {"sort.dbf", "name.dbf"})
+            QFile::setPermissions(dir.filePath(table), QFile::ReadOwner | QFile::WriteOwner);
+        dbf::DbfTable list;
+        dbf::participant::bindFields(list);
+        list.setTableName(dir.filePath("name.dbf"));
+        list.setExclusive(true);
+        list.open();
+        for (int i = 1; i <= 8; ++i) {
+            list.append();
+            list.setFieldText(dbf::participant::kFio, QStringLiteral("Участник %1").arg(i));
+            list.setFieldInt(dbf::participant::kPlace, i);
+            list.post();
+        }
+        list.close();
+        QDir::setCurrent(dir.path()); // the header text lives here
+        const std::unique_ptr<QTextDocument> header(makeHeader(kind));
+        rtf::saveFile(store::kHeaderFile, *header);
+        headerBytes = QFileInfo(store::kHeaderFile).size();
+        headerBlocks = header->blockCount();
+        start();
+        form->ToolButton12->click(); // 8 places, with its store cycle
+        settle();
+    }
+    void start()
+    {
+        form = std::make_unique<app::TMainForm>(ui);
+        form->store().setExecutableDirForTesting(dir.path());
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        if (!QTest::qWaitForWindowActive(form.get()))
+            std::fprintf(stderr, "the window did not become active\n");
+        settle();
+    }
+    // Until the window has handled what the command left it: its events, the whole layout of the
+    // header editor, and a paint of the window.
+    void settle()
+    {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        (void)form->RichEdit1->document()->documentLayout()->documentSize();
+        form->repaint();
+        QApplication::processEvents();
+    }
+    bool holdsItsHeader() const
+    {
+        return form->RichEdit1->document()->blockCount() == headerBlocks &&
+               form->store().AT1.active() && form->store().AT2.active();
+    }
+    int placed() const
+    {
+        const auto sheet = dbf::TableSnapshot::read(dir.filePath("sort.dbf"));
+        int names = 0;
+        for (int r = 0; r < sheet.rowCount(); ++r)
+            names += sheet.text(r, sheet.fieldIndex(dbf::participant::kFio)).isEmpty() ? 0 : 1;
+        return names;
+    }
+};
+
+std::map<int, std::unique_ptr<World>> worlds;
+
+World &world(Header kind)
+{
+    auto &w = worlds[kind];
+    if (!w)
+        w = std::make_unique<World>(kind);
+    QDir::setCurrent(w->dir.path());
+    QApplication::setActiveWindow(w->form.get());
+    w->settle();
+    return *w;
+}
+
+void BM_DrawWithHeader(benchmark::State &state)
+{
+    World &w = world(Header(state.range(0)));
+    draw::SeedRandomForTesting(1);
+    bool allPlaced = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.form->ToolButton12->click(); // a fresh sheet of 8 free places
+        w.settle();
+        state.ResumeTiming();
+        w.form->ToolButton4->click(); // "Жеребьевка..."
+        w.settle();
+        state.PauseTiming();
+        allPlaced = allPlaced && w.placed() == 8;
+        state.ResumeTiming();
+    }
+    if (!allPlaced || w.ui.boxes != 0 || !w.holdsItsHeader())
+        state.SkipWithError(
+            "the draw did not place everyone, or the header is not the one written");
+    state.counters["header_bytes"] = double(w.headerBytes);
+}
+
+void BM_StartWithHeader(benchmark::State &state)
+{
+    World &w = world(Header(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.form.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+        w.start();
+    }
+    if (w.ui.boxes != 0 || !w.holdsItsHeader())
+        state.SkipWithError("the window did not start with the header written");
+    state.counters["header_bytes"] = double(w.headerBytes);
+}
+
+BENCHMARK(BM_DrawWithHeader)
+    ->Arg(OneLine)
+    ->Arg(LongParagraphs)
+    ->Arg(EmptyParagraphs)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_StartWithHeader)
+    ->Arg(OneLine)
+    ->Arg(LongParagraphs)
+    ->Arg(EmptyParagraphs)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void printRatios(const RatioReporter &r, const char *what, const std::string &name, double goal)
+{
+    const double small = r.time(name + "/0/real_time");
+    if (small <= 0)
+        return;
+    std::printf("%s, one-line header: %.2f ms\n", what, small);
+    const std::pair<Header, const char *> kinds[] = {
+        {LongParagraphs, "paragraphs of 9,999 characters"}, {EmptyParagraphs, "empty paragraphs"}};
+    for (const auto &[kind, name_] : kinds) {
+        const double large = r.time(name + "/" + std::to_string(int(kind)) + "/real_time");
+        const World *w = worlds[kind].get();
+        if (large <= 0 || !w)
+            continue;
+        std::printf("  %d %s, %lld bytes: %.2f ms, ratio %.2f", w->headerBlocks, name_,
+                    static_cast<long long>(w->headerBytes), large, large / small);
+        if (goal > 0)
+            std::printf(" (goal at most %.1f)", goal);
+        std::printf("\n");
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    printRatios(reporter, "draw of 8 into 8 places with its store cycle", "BM_DrawWithHeader", 1.5);
+    printRatios(reporter, "start to the window laid out and painted", "BM_StartWithHeader", 0);
+    std::fflush(stdout);
+    worlds.clear();
+    benchmark::Shutdown();
+    return 0;
+}
