@@ -199,13 +199,15 @@ bool Report::prepare(std::vector<Page> &pages, const std::function<bool(int page
                     t->text = substitute(t->text, value);
                 } else if (auto *r = std::get_if<RichTextObject>(&object)) {
                     if (!r->document) // built in code rather than read
-                        r->document = buildRichDocument(r->rtf, {}, r->rect.width());
+                        r->document = buildRichDocument(r->rtf, {}, r->rect.size());
+                    // Every name of the RTF, those below the box included: a prepared report
+                    // holds a value for each.
                     QStringList values;
-                    for (const QString &name : richDocumentNames(*r->document))
+                    for (const QString &name : richTextNames(r->rtf))
                         values.append(value(name));
                     if (!values.isEmpty()) {
                         r->values = values;
-                        r->document = buildRichDocument(r->rtf, r->values, r->rect.width());
+                        r->document = buildRichDocument(r->rtf, r->values, r->rect.size());
                     }
                 }
             } catch (const CalculationFault &fault) {

@@ -527,9 +527,8 @@ private:
         }
         if (!haveRtf)
             fail(QStringLiteral("a rich text without <rtf>"));
-        r.document = buildRichDocument(r.rtf, r.values, r.rect.width());
-        if (m_prepared &&
-            richDocumentNames(*buildRichDocument(r.rtf, {}, 1)).size() != r.values.size())
+        r.document = buildRichDocument(r.rtf, r.values, r.rect.size());
+        if (m_prepared && richTextNames(r.rtf).size() != r.values.size())
             fail(QStringLiteral("the values do not match the names of the rich text"));
         return r;
     }
