@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -52,6 +53,27 @@ const QString helpText = QStringLiteral(
     "Find text: find a text in the pages; F3 finds the next occurrence.\n"
     "Close preview: close this window; Esc does the same.\n\n"
     "Page Up and Page Down turn the pages, Home and End go to the first and the last page.");
+
+// The tool bar's icons, made once for the run and dropped with the application: a style makes a
+// new icon at every call, and each would leave its pixmaps in Qt's pixmap cache.
+class ToolIcons : public QObject {
+public:
+    using QObject::QObject;
+
+    static const QIcon &icon(QStyle::StandardPixmap which)
+    {
+        static QPointer<ToolIcons> icons;
+        if (!icons)
+            icons = new ToolIcons(QCoreApplication::instance());
+        auto found = icons->m_icons.find(which);
+        if (found == icons->m_icons.end())
+            found = icons->m_icons.emplace(which, QApplication::style()->standardIcon(which)).first;
+        return found->second;
+    }
+
+private:
+    std::map<QStyle::StandardPixmap, QIcon> m_icons;
+};
 
 } // namespace
 
@@ -200,7 +222,7 @@ ReportPreview::ReportPreview(Report &report, PreviewUi &ui, QWidget *parent)
         b->setText(text);
         b->setToolTip(hint);
         b->setStatusTip(hint);
-        b->setIcon(style()->standardIcon(icon));
+        b->setIcon(ToolIcons::icon(icon));
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);

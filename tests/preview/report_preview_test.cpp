@@ -72,6 +72,27 @@ TEST_F(Preview, ZoomMenuAndHints)
     EXPECT_TRUE(withPrinter.findChild<QToolButton *>("printButton")->isEnabled());
 }
 
+// The tool bar's icons are made once: every preview made anew would add its own pixmaps to Qt's
+// pixmap cache until it is full.
+TEST_F(Preview, EveryPreviewSharesTheToolBarIcons)
+{
+    std::map<QString, qint64> first;
+    {
+        ReportPreview preview(report, ui);
+        for (QToolButton *button : preview.findChildren<QToolButton *>())
+            if (!button->toolTip().isEmpty())
+                first[button->objectName()] = button->icon().cacheKey();
+    }
+    ASSERT_EQ(first.size(), 7u);
+    ReportPreview again(report, ui);
+    for (QToolButton *button : again.findChildren<QToolButton *>())
+        if (!button->toolTip().isEmpty()) {
+            EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
+            EXPECT_EQ(button->icon().cacheKey(), first[button->objectName()])
+                << button->objectName().toStdString();
+        }
+}
+
 TEST_F(Preview, ZoomChoicesScaleThePages)
 {
     ReportPreview preview(report, ui);
