@@ -86,7 +86,7 @@ int main(int argc, char **argv)
     });
     if (!report.loadFromFile(file) || !report.prepareReport() || report.pageCount() == 0)
         return 1;
-    const int warmUp = 50;
+    const int warmUp = 200;
     for (int i = 0; i < warmUp; ++i)
         report.showPreparedReport();
     const long start = residentKb();
@@ -101,7 +101,7 @@ int main(int argc, char **argv)
     }
     if (ui.shown != warmUp + previews)
         return 1;
-    std::printf("growth: %.1f KB per preview over %d previews\n",
-                double(last - start) / previews, previews);
+    std::printf("growth: %.1f KB per preview over %d previews\n", double(last - start) / previews,
+                previews);
     return 0;
 }

@@ -54,7 +54,8 @@ void expectWithinBox(const RichTextObject &r)
     QAbstractTextDocumentLayout *layout = document.documentLayout();
     const double height = r.rect.height() * unitsPerMm;
     for (QTextBlock block = document.begin().next(); block.isValid(); block = block.next())
-        ASSERT_LT(layout->blockBoundingRect(block).top(), height) << "block " << block.blockNumber();
+        ASSERT_LT(layout->blockBoundingRect(block).top(), height)
+            << "block " << block.blockNumber();
     // The whole of what is left, laid out, and painted.
     EXPECT_GT(layout->documentSize().height(), 0);
 }
