@@ -93,15 +93,24 @@ int main(int argc, char **argv)
     std::printf("after %4d previews: %6ld KB\n", warmUp, start);
     const int batch = std::max(1, previews / 5);
     long last = start;
+    long afterFirstBatch = start;
+    int firstBatch = 0;
     for (int done = 0; done < previews;) {
         for (int i = 0; i < batch && done < previews; ++i, ++done)
             report.showPreparedReport();
         last = residentKb();
+        if (firstBatch == 0) {
+            firstBatch = done;
+            afterFirstBatch = last;
+        }
         std::printf("after %4d previews: %6ld KB\n", warmUp + done, last);
     }
     if (ui.shown != warmUp + previews)
         return 1;
-    std::printf("growth: %.1f KB per preview over %d previews\n", double(last - start) / previews,
-                previews);
+    // The second figure leaves out the first batch, in which some runs take one step of a few MB.
+    std::printf("growth: %.1f KB per preview over %d previews, %.1f KB over the last %d\n",
+                double(last - start) / previews, previews,
+                double(last - afterFirstBatch) / std::max(1, previews - firstBatch),
+                previews - firstBatch);
     return 0;
 }
