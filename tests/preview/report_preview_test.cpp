@@ -4,6 +4,7 @@
 #include "scripted_preview_ui.h"
 #include "test_support.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QScrollArea>
@@ -181,6 +182,38 @@ INSTANTIATE_TEST_SUITE_P(Menu, ZoomEntries,
                          ::testing::Combine(::testing::Range(0, 10), ::testing::Bool()),
                          zoomCaseName);
 
+// The label names the first page in sight: with both pages of two in view, the first.
+TEST_F(Preview, PageLabelNamesTheFirstPageInSight)
+{
+    std::vector<Page> two = threePages();
+    two.pop_back();
+    report.setPreparedPages(two);
+    ReportPreview preview(report, ui);
+    preview.resize(1000, 800);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    auto *label = preview.findChild<QLabel *>("pageLabel");
+    ASSERT_TRUE(label);
+    struct Step {
+        ReportPreview::Zoom zoom;
+        int page; // gone to; -1: none
+        const char *label;
+    };
+    const Step steps[] = {
+        {ReportPreview::Zoom100, -1, "Page 1 of 2"},  {ReportPreview::Zoom100, 1, "Page 2 of 2"},
+        {ReportPreview::Zoom25, -1, "Page 1 of 2"},   {ReportPreview::Zoom10, -1, "Page 1 of 2"},
+        {ReportPreview::TwoPages, -1, "Page 1 of 2"}, {ReportPreview::WholePage, 1, "Page 2 of 2"},
+        {ReportPreview::WholePage, 0, "Page 1 of 2"}};
+    for (const Step &step : steps) {
+        preview.setZoom(step.zoom);
+        if (step.page >= 0)
+            preview.goToPage(step.page);
+        QApplication::processEvents();
+        EXPECT_EQ(label->text(), QString::fromLatin1(step.label))
+            << "zoom " << int(step.zoom) << ", page " << step.page;
+    }
+}
+
 TEST_F(Preview, FirstPreviewAt100AndLaterOnesAtTheLastScale)
 {
     {
@@ -289,6 +322,11 @@ TEST_P(Overwrite, AsksAboutTheFileThatWouldBeReplaced)
         EXPECT_TRUE(ui.questions.empty());
     }
     EXPECT_TRUE(ui.boxes.empty());
+    // After "No" the dialog comes back with the name typed in it.
+    QStringList opened{QString()};
+    if (c.asked && !c.yes)
+        opened << dir.filePath(c.typed);
+    EXPECT_EQ(ui.saveOpenedWith, opened);
     QStringList expected{"rep.rtf"};
     if (c.written && QString::fromLatin1(c.written) != "rep.rtf")
         expected << c.written;
