@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "common/file.h"
+#include "report/page_geometry.h"
 #include "report/report_export.h"
 #include "report/report_file.h"
 #include "report/report_ui.h"
@@ -223,6 +224,8 @@ bool Report::prepare(std::vector<Page> &pages, const std::function<bool(int page
         }
         pages.push_back(std::move(page));
     }
+    // A group's size is the report's: the names of every page in one.
+    fitGroups(pages);
     return true;
 }
 

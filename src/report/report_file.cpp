@@ -1,5 +1,7 @@
 #include "report/report_file.h"
 
+#include "report/page_geometry.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QRegularExpression>
@@ -285,6 +287,9 @@ private:
                 fail(QStringLiteral("more than %1 pages").arg(maxPages));
             result.pages.push_back(readPage(result.unknownKinds));
         }
+        // A prepared report is shown as it is read: a fit group written by hand is fitted now.
+        if (m_prepared)
+            fitGroups(result.pages);
         // Only comments and whitespace may follow the root.
         for (;;) {
             const auto token = m_xml.readNext();
@@ -406,6 +411,13 @@ private:
             {{"top", VAlign::Top}, {"center", VAlign::Center}, {"bottom", VAlign::Bottom}});
         t.wordWrap = a.flag(QStringLiteral("wrap"), true);
         t.shrinkToFit = a.flag(QStringLiteral("shrink"), false);
+        t.minSize = a.number(QStringLiteral("min-size"), t.minSize, 1, 400);
+        t.fitGroup = a.string(QStringLiteral("fit-group"));
+        t.fitBelow = a.string(QStringLiteral("fit-below"));
+        if (t.fitGroup.size() > 200 || t.fitBelow.size() > 200)
+            fail(QStringLiteral("a fit group's name too long"));
+        if (!t.fitBelow.isEmpty() && t.fitGroup.isEmpty())
+            fail(QStringLiteral("fit-below without fit-group"));
         t.padding = a.number(QStringLiteral("padding"), t.padding, 0, 100);
         t.color = a.color(QStringLiteral("color"), t.color, false);
         t.fill = a.color(QStringLiteral("fill"), {}, true);
@@ -691,6 +703,12 @@ private:
         attribute("valign", QLatin1String(vNames[int(t.vAlign)]));
         flag("wrap", t.wordWrap, true);
         flag("shrink", t.shrinkToFit, false);
+        if (t.minSize != TextObject().minSize)
+            attribute("min-size", t.minSize);
+        if (!t.fitGroup.isEmpty())
+            attribute("fit-group", t.fitGroup);
+        if (!t.fitBelow.isEmpty())
+            attribute("fit-below", t.fitBelow);
         attribute("padding", t.padding);
         attribute("color", colorText(t.color));
         if (t.fill.isValid())

@@ -51,6 +51,12 @@ struct TextObject {
     VAlign vAlign = VAlign::Top;
     bool wordWrap = true;
     bool shrinkToFit = false;
+    double minSize = 4; // points: the smallest that shrinking or a fit group goes to
+    // The texts of a page with the same fit group are printed in one size when the report is
+    // prepared (fitGroups, page_geometry.h); empty: none.
+    QString fitGroup;
+    // The fit group whose size this one's stays at least a point below; empty: none.
+    QString fitBelow;
     double padding = 0.5;
     QColor color = Qt::black;
     QColor fill; // invalid: no fill

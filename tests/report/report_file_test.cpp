@@ -117,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "bad_choice.frf", "bad_picture.frf", "not_base64.frf", "gif_picture.frf",
                       "element_in_text.frf", "rich_without_rtf.frf", "margins_too_big.frf",
                       "entity.frf", "content_after_root.frf", "text_in_page.frf",
-                      "prepared_as_template.frf", "png_chunk_too_long.frf", "latin1.frf"));
+                      "prepared_as_template.frf", "png_chunk_too_long.frf", "latin1.frf",
+                      "fit_below_alone.frf", "min_size_too_small.frf"));
 
 TEST(TemplateLoad, UnknownObjectKindsAreListed)
 {
