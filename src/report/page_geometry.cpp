@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <numeric>
 
 namespace lotdraw::report {
 
@@ -308,33 +309,69 @@ void fitGroups(std::vector<Page> &pages)
         }
         high = std::max(high, 2);
         low = std::min(low, high); // staying below the other group comes first
+        const std::size_t count = group.members.size();
         std::vector<QString> shown;
         for (const TextObject *t : group.members)
             shown.push_back(displayText(t->text));
-        auto allFit = [&](int halfPoints) {
-            for (std::size_t i = 0; i < shown.size(); ++i)
-                if (!shown[i].isEmpty() && !fitsAt(*group.members[i], shown[i], halfPoints / 2.0))
-                    return false;
-            return true;
+        // The largest size at which each text fits, where one layout tells: the width and the
+        // height of a single line grow with the size in proportion (design metrics, no hinting).
+        // Negative: a text that may wrap, tried at each size.
+        std::vector<double> limit(count, -1);
+        for (std::size_t i = 0; i < count; ++i) {
+            const TextObject &t = *group.members[i];
+            if (shown[i].isEmpty()) {
+                limit[i] = 1e9;
+            } else if (!t.wordWrap && !shown[i].contains(QChar::LineSeparator)) {
+                const QRectF inner = innerBox(t);
+                const TextLayout laid =
+                    layText(t, shown[i], high / 2.0, QTextOption::NoWrap, inner.width());
+                const double width = laid.layout->lineAt(0).naturalTextWidth();
+                limit[i] = high / 2.0 *
+                           std::min(inner.width() / std::max(width, 1e-6),
+                                    inner.height() / std::max(laid.height, 1e-6));
+            }
+        }
+        // Near its limit, or without one, a text is laid out at the size to tell.
+        auto fits = [&](std::size_t i, int halfPoints) {
+            const double size = halfPoints / 2.0;
+            if (limit[i] >= 0 && limit[i] > size * 1.02)
+                return true;
+            if (limit[i] >= 0 && limit[i] < size * 0.98)
+                return false;
+            return fitsAt(*group.members[i], shown[i], size);
         };
-        int best = low;
-        if (allFit(high)) {
-            best = high;
-        } else {
+        // The tightest first: a size too large is told by the first text tried.
+        std::vector<std::size_t> tightest(count);
+        std::iota(tightest.begin(), tightest.end(), std::size_t(0));
+        std::stable_sort(tightest.begin(), tightest.end(), [&](std::size_t a, std::size_t b) {
+            return (limit[a] < 0 ? 1e10 : limit[a]) < (limit[b] < 0 ? 1e10 : limit[b]);
+        });
+        auto allFit = [&](int halfPoints) {
+            return std::all_of(tightest.begin(), tightest.end(),
+                               [&](std::size_t i) { return fits(i, halfPoints); });
+        };
+        int best = high;
+        bool bestFits = allFit(high);
+        if (!bestFits) {
+            bool lowFits = false;
             while (low < high) {
                 const int middle = (low + high + 1) / 2;
-                if (allFit(middle))
+                if (allFit(middle)) {
                     low = middle;
-                else
+                    lowFits = true;
+                } else {
                     high = middle - 1;
+                }
             }
             best = low;
+            bestFits = lowFits;
         }
-        for (std::size_t i = 0; i < shown.size(); ++i) {
+        for (std::size_t i = 0; i < count; ++i) {
             TextObject &t = *group.members[i];
+            const bool cut = !bestFits && !fits(i, best);
             t.fontSize = best / 2.0;
             t.shrinkToFit = false;
-            if (!shown[i].isEmpty() && !fitsAt(t, shown[i], t.fontSize))
+            if (cut)
                 t.text = cutToFit(t);
         }
         group.halfPoints = best;

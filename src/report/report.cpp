@@ -119,6 +119,13 @@ bool Report::loadFromFile(const QString &fileName)
     const QByteArray data = readWhole(fileName, &exists);
     if (!exists)
         return false;
+    // The same bytes as the last file read give the same pages: a sheet printed again is not
+    // parsed again.
+    if (!m_lastRead.isEmpty() && data == m_lastRead) {
+        m_template = m_lastPages;
+        m_fileName = fileName;
+        return true;
+    }
     ReadResult result = readTemplate(data);
     if (!result.ok) {
         if (!result.unknownKinds.isEmpty())
@@ -133,6 +140,8 @@ bool Report::loadFromFile(const QString &fileName)
     }
     m_template = std::move(result.pages);
     m_fileName = fileName;
+    m_lastRead = data;
+    m_lastPages = m_template;
     return true;
 }
 

@@ -180,6 +180,38 @@ TEST(TemplateLoad, GoodFileReplacesTheTemplate)
     EXPECT_TRUE(ui.boxes.empty());
 }
 
+// A file read again gives its pages, whatever the report held in between; a changed file its new
+// ones, a copy under another name its own name.
+TEST(TemplateLoad, EachLoadGivesWhatTheFileHoldsNow)
+{
+    ScriptedReportUi ui;
+    Report report;
+    report.setUi(&ui);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("rep8.frf");
+    const QByteArray original = testsupport::readAll(dataPath("report/two_pages.frf"));
+    testsupport::writeAll(file, original);
+    ASSERT_TRUE(report.loadFromFile(file));
+    const QByteArray pages = writeTemplate(report.templatePages());
+    report.setTemplatePages({});
+    ASSERT_TRUE(report.loadFromFile(file));
+    EXPECT_EQ(writeTemplate(report.templatePages()), pages);
+
+    QByteArray changed = original;
+    ASSERT_TRUE(changed.contains("A [F1]"));
+    changed.replace("A [F1]", "C [F1]");
+    testsupport::writeAll(file, changed);
+    ASSERT_TRUE(report.loadFromFile(file));
+    EXPECT_NE(writeTemplate(report.templatePages()), pages);
+    EXPECT_TRUE(writeTemplate(report.templatePages()).contains("C [F1]"));
+
+    const QString copy = dir.filePath("rep4.frf");
+    testsupport::writeAll(copy, changed);
+    ASSERT_TRUE(report.loadFromFile(copy));
+    EXPECT_EQ(report.fileName(), copy);
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
 // Every prefix of a good file is read cleanly: either whole or refused, never half.
 TEST(TemplateFile, EveryPrefixReadsOrFailsCleanly)
 {
