@@ -30,6 +30,7 @@ struct ScriptedPreviewUi : ScriptedReportWindows<lotdraw::preview::PreviewUi> {
     QString saveFilterAnswer;        // empty: keep the preselected one
     QStringList saveFilters;
     QString savePreselected;
+    QStringList saveOpenedWith; // the name each save dialog opened with
 
     bool printer = false;
     std::function<void(QPrinter &)> onPrint; // sets up the printer as the dialog would
@@ -69,10 +70,11 @@ struct ScriptedPreviewUi : ScriptedReportWindows<lotdraw::preview::PreviewUi> {
         openFilters = filters;
         return openAnswer;
     }
-    QString saveFileName(QWidget *, const QString &, const QStringList &filters,
-                         QString *selected) override
+    QString saveFileName(QWidget *, const QString &, const QStringList &filters, QString *selected,
+                         const QString &name) override
     {
         saveFilters = filters;
+        saveOpenedWith.append(name);
         savePreselected = *selected;
         if (!saveFilterAnswer.isEmpty())
             *selected = saveFilterAnswer;

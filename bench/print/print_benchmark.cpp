@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
@@ -159,6 +160,24 @@ struct Setup {
     }
 };
 
+// The path measured is the shipped sheet of that many places, prepared into its pages (32
+// places: two), every name in one size.
+void expectShippedSheet(Setup &setup, int places)
+{
+    const auto &report = setup.report;
+    if (report.fileName() != lotdraw::print::templateFor(places) ||
+        report.pageCount() != (places == 32 ? 2 : 1))
+        std::abort();
+    std::set<double> sizes;
+    for (const auto &page : report.preparedPages())
+        for (const auto &object : page.objects)
+            if (const auto *t = std::get_if<lotdraw::report::TextObject>(&object);
+                t && t->name.startsWith(QLatin1String("Place")))
+                sizes.insert(t->fontSize);
+    if (sizes.size() != 1)
+        std::abort();
+}
+
 // Arguments: the places, the zoom in percent (100 or 10).
 void toPreview(benchmark::State &state)
 {
@@ -172,6 +191,7 @@ void toPreview(benchmark::State &state)
     }
     if (setup.reportUi.previews != int(state.iterations()))
         state.SkipWithError("the preview did not open");
+    expectShippedSheet(setup, int(state.range(0)));
 }
 
 void wholeCommand(benchmark::State &state)
@@ -179,6 +199,7 @@ void wholeCommand(benchmark::State &state)
     Setup setup(int(state.range(0)));
     for (auto _ : state)
         lotdraw::print::printSheet(setup.store, setup.ui, setup.report);
+    expectShippedSheet(setup, int(state.range(0)));
 }
 
 BENCHMARK(toPreview)

@@ -1,4 +1,5 @@
-// Reads bytes as a prepared report and, when they are one, writes it back and paints it small.
+// Reads bytes as a prepared report and, when they are one, writes it back, lays out its rich text
+// and paints it small.
 #include "report/page_painter.h"
 #include "report/report_file.h"
 #include "report_fuzzer.h"
@@ -26,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::fprintf(stderr, "written back, it does not read: %s\n", qPrintable(again.error));
         std::abort();
     }
+    layOutRichText(result.pages);
     for (const auto &page : result.pages)
         lotdraw::report::renderPage(page, 4);
     return 0;

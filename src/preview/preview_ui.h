@@ -46,12 +46,14 @@ public:
 
     // File dialogs: the chosen name, or an empty one when cancelled. `filters` are entries such
     // as "Report file (*.frp)"; the save dialog preselects *selectedFilter and gives back the
-    // one chosen in it. The save dialog asks nothing about a file that exists: the name written
-    // is known only once the type's extension is put on it.
+    // one chosen in it, and opens with `name` typed in (none: empty). The save dialog asks nothing
+    // about a file that exists: the name written is known only once the type's extension is put
+    // on it.
     virtual QString openFileName(QWidget *parent, const QString &caption,
                                  const QStringList &filters) = 0;
     virtual QString saveFileName(QWidget *parent, const QString &caption,
-                                 const QStringList &filters, QString *selectedFilter) = 0;
+                                 const QStringList &filters, QString *selectedFilter,
+                                 const QString &name) = 0;
 
     // Whether any printer is installed.
     virtual bool printerAvailable() = 0;

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScreen>
@@ -52,6 +53,27 @@ const QString helpText = QStringLiteral(
     "Find text: find a text in the pages; F3 finds the next occurrence.\n"
     "Close preview: close this window; Esc does the same.\n\n"
     "Page Up and Page Down turn the pages, Home and End go to the first and the last page.");
+
+// The tool bar's icons, made once for the run and dropped with the application: a style makes a
+// new icon at every call, and each would leave its pixmaps in Qt's pixmap cache.
+class ToolIcons : public QObject {
+public:
+    using QObject::QObject;
+
+    static const QIcon &icon(QStyle::StandardPixmap which)
+    {
+        static QPointer<ToolIcons> icons;
+        if (!icons)
+            icons = new ToolIcons(QCoreApplication::instance());
+        auto found = icons->m_icons.find(which);
+        if (found == icons->m_icons.end())
+            found = icons->m_icons.emplace(which, QApplication::style()->standardIcon(which)).first;
+        return found->second;
+    }
+
+private:
+    std::map<QStyle::StandardPixmap, QIcon> m_icons;
+};
 
 } // namespace
 
@@ -121,10 +143,26 @@ public:
                                                                : QRect();
     }
 
-    int pageAt(int y) const
+    // The page shown in `visible`: the first one shown whole, else the one most of which is in
+    // sight (the first of equals); with none in sight the first one below its top.
+    int shownPage(const QRect &visible) const
     {
+        int most = -1;
+        qint64 mostArea = 0;
+        for (std::size_t i = 0; i < m_rects.size(); ++i) {
+            const QRect part = m_rects[i] & visible;
+            if (part == m_rects[i])
+                return int(i);
+            const qint64 area = qint64(part.width()) * part.height();
+            if (!part.isEmpty() && area > mostArea) {
+                most = int(i);
+                mostArea = area;
+            }
+        }
+        if (most >= 0)
+            return most;
         for (std::size_t i = 0; i < m_rects.size(); ++i)
-            if (m_rects[i].bottom() + gap / 2 >= y)
+            if (m_rects[i].bottom() >= visible.top())
                 return int(i);
         return m_rects.empty() ? 0 : int(m_rects.size()) - 1;
     }
@@ -200,7 +238,7 @@ ReportPreview::ReportPreview(Report &report, PreviewUi &ui, QWidget *parent)
         b->setText(text);
         b->setToolTip(hint);
         b->setStatusTip(hint);
-        b->setIcon(style()->standardIcon(icon));
+        b->setIcon(ToolIcons::icon(icon));
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
@@ -240,6 +278,7 @@ ReportPreview::ReportPreview(Report &report, PreviewUi &ui, QWidget *parent)
                    QStyle::SP_DialogCloseButton, "closeButton"),
             &QToolButton::clicked, this, &ReportPreview::reject);
     m_pageLabel = new QLabel(bar);
+    m_pageLabel->setObjectName(QStringLiteral("pageLabel"));
     m_pageLabel->setContentsMargins(12, 0, 12, 0);
     bar->addWidget(m_pageLabel);
 
@@ -310,9 +349,9 @@ int ReportPreview::currentPage() const
 {
     if (!m_view)
         return 0;
-    // The page under the middle of the window.
-    return m_view->pageAt(
-        m_view->mapFrom(m_scroll->viewport(), QPoint(0, m_scroll->viewport()->height() / 2)).y());
+    const QRect viewport = m_scroll->viewport()->rect();
+    return m_view->shownPage(
+        QRect(m_view->mapFrom(m_scroll->viewport(), viewport.topLeft()), viewport.size()));
 }
 
 QRect ReportPreview::pageRect(int page) const
@@ -427,11 +466,13 @@ void ReportPreview::saveReport()
 {
     const QStringList filters = saveFilters();
     QString selected = filters.front();
+    QString typed;
     for (;;) {
         const QString chosen =
-            m_ui.saveFileName(this, QStringLiteral("Save report"), filters, &selected);
+            m_ui.saveFileName(this, QStringLiteral("Save report"), filters, &selected, typed);
         if (chosen.isEmpty())
             return;
+        typed = chosen; // the dialog comes back with it after "No"
         if (!filters.contains(selected))
             selected = filters.front();
         // The question is about the name that is written, which the dialog never saw; "No"

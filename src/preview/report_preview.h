@@ -48,7 +48,8 @@ public:
     void setZoom(Zoom zoom);
     // Screen pixels per millimetre at the current zoom.
     double scale() const;
-    // The page shown at the top of the window, from 0.
+    // The page shown, from 0: the first one in sight whole (with several in view, the first of
+    // them), else the one most of which is in sight.
     int currentPage() const;
     // Where a page (from 0) lies on the scrolled area, in its pixels; null for no such page.
     QRect pageRect(int page) const;

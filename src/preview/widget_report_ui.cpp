@@ -155,12 +155,12 @@ QString WidgetReportUi::openFileName(QWidget *parent, const QString &caption,
 }
 
 QString WidgetReportUi::saveFileName(QWidget *parent, const QString &caption,
-                                     const QStringList &filters, QString *selectedFilter)
+                                     const QStringList &filters, QString *selectedFilter,
+                                     const QString &name)
 {
     const EnglishTexts english;
-    return QFileDialog::getSaveFileName(parent, caption, QString(),
-                                        filters.join(QStringLiteral(";;")), selectedFilter,
-                                        QFileDialog::DontConfirmOverwrite);
+    return QFileDialog::getSaveFileName(parent, caption, name, filters.join(QStringLiteral(";;")),
+                                        selectedFilter, QFileDialog::DontConfirmOverwrite);
 }
 
 bool WidgetReportUi::printerAvailable()

@@ -28,7 +28,7 @@ public:
     QString openFileName(QWidget *parent, const QString &caption,
                          const QStringList &filters) override;
     QString saveFileName(QWidget *parent, const QString &caption, const QStringList &filters,
-                         QString *selectedFilter) override;
+                         QString *selectedFilter, const QString &name) override;
     bool printerAvailable() override;
     bool printDialog(QWidget *parent, QPrinter &printer, int pageCount) override;
     bool findDialog(QWidget *parent, FindRequest &request) override;

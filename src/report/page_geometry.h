@@ -45,4 +45,13 @@ TextPlacement placeText(const TextObject &text);
 // The rectangle an object covers, with its pen, in mm from the margins' corner.
 QRectF objectBounds(const ReportObject &object);
 
+// Gives the texts of each fit group of the pages one size: the largest, in half points from the
+// smallest `fontSize` of the group down to the largest `minSize`, at which every text of the group
+// fits its box (words kept whole), and at least a point below the size of the group named by
+// `fitBelow` (which yields before `minSize` does; a group that comes back to itself through
+// `fitBelow` is not held below itself). A text that does not fit even then is cut at its end with
+// "…". Afterwards the texts are plain texts of that size, with no group; an empty text fits any
+// size.
+void fitGroups(std::vector<Page> &pages);
+
 } // namespace lotdraw::report

@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "common/file.h"
+#include "report/page_geometry.h"
 #include "report/report_export.h"
 #include "report/report_file.h"
 #include "report/report_ui.h"
@@ -118,6 +119,13 @@ bool Report::loadFromFile(const QString &fileName)
     const QByteArray data = readWhole(fileName, &exists);
     if (!exists)
         return false;
+    // The same bytes as the last file read give the same pages: a sheet printed again is not
+    // parsed again.
+    if (!m_lastRead.isEmpty() && data == m_lastRead) {
+        m_template = m_lastPages;
+        m_fileName = fileName;
+        return true;
+    }
     ReadResult result = readTemplate(data);
     if (!result.ok) {
         if (!result.unknownKinds.isEmpty())
@@ -132,6 +140,8 @@ bool Report::loadFromFile(const QString &fileName)
     }
     m_template = std::move(result.pages);
     m_fileName = fileName;
+    m_lastRead = data;
+    m_lastPages = m_template;
     return true;
 }
 
@@ -199,13 +209,15 @@ bool Report::prepare(std::vector<Page> &pages, const std::function<bool(int page
                     t->text = substitute(t->text, value);
                 } else if (auto *r = std::get_if<RichTextObject>(&object)) {
                     if (!r->document) // built in code rather than read
-                        r->document = buildRichDocument(r->rtf, {}, r->rect.width());
+                        r->document = buildRichDocument(r->rtf, {}, r->rect.size());
+                    // Every name of the RTF, those below the box included: a prepared report
+                    // holds a value for each.
                     QStringList values;
-                    for (const QString &name : richDocumentNames(*r->document))
+                    for (const QString &name : richTextNames(r->rtf))
                         values.append(value(name));
                     if (!values.isEmpty()) {
                         r->values = values;
-                        r->document = buildRichDocument(r->rtf, r->values, r->rect.width());
+                        r->document = buildRichDocument(r->rtf, r->values, r->rect.size());
                     }
                 }
             } catch (const CalculationFault &fault) {
@@ -221,6 +233,8 @@ bool Report::prepare(std::vector<Page> &pages, const std::function<bool(int page
         }
         pages.push_back(std::move(page));
     }
+    // A group's size is the report's: the names of every page in one.
+    fitGroups(pages);
     return true;
 }
 

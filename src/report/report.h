@@ -98,6 +98,8 @@ private:
     ReportUi *m_ui = nullptr;
     QString m_fileName;
     std::vector<Page> m_template;
+    QByteArray m_lastRead; // the last template file read, and its pages
+    std::vector<Page> m_lastPages;
     std::vector<Page> m_pages;
     QString m_date;
     QString m_time;

@@ -1,8 +1,9 @@
 #include "report/report_file.h"
 
+#include "report/page_geometry.h"
+
 #include <QBuffer>
 #include <QImageReader>
-#include <QRegularExpression>
 #include <QTextDocument>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -154,23 +155,26 @@ private:
     // Attributes of the current element, each to be taken once; what is left is a fault.
     class Attributes {
     public:
-        Attributes(Reader &reader) : m_reader(reader), m_attributes(reader.m_xml.attributes()) {}
+        Attributes(Reader &reader)
+            : m_reader(reader), m_attributes(reader.m_xml.attributes()),
+              m_used(std::size_t(m_attributes.size()), false)
+        {
+        }
 
-        bool has(const QString &name) const { return m_attributes.hasAttribute(name); }
+        bool has(const QString &name) const { return find(name) >= 0; }
 
         QString string(const QString &name, const QString &fallback = {})
         {
-            m_used.insert(name);
-            return has(name) ? m_attributes.value(name).toString() : fallback;
+            const qsizetype i = take(name);
+            return i >= 0 ? m_attributes[i].value().toString() : fallback;
         }
 
         double number(const QString &name, double fallback, double low, double high)
         {
-            if (!has(name)) {
-                m_used.insert(name);
+            const qsizetype i = take(name);
+            if (i < 0)
                 return fallback;
-            }
-            const QString text = string(name);
+            const QStringView text = m_attributes[i].value();
             bool ok = false;
             const double value = text.toDouble(&ok);
             if (!ok || !std::isfinite(value) || value < low || value > high)
@@ -190,11 +194,10 @@ private:
 
         bool flag(const QString &name, bool fallback)
         {
-            if (!has(name)) {
-                m_used.insert(name);
+            const qsizetype i = take(name);
+            if (i < 0)
                 return fallback;
-            }
-            const QString text = string(name);
+            const QStringView text = m_attributes[i].value();
             if (text == QLatin1String("true"))
                 return true;
             if (text == QLatin1String("false"))
@@ -206,15 +209,17 @@ private:
         // "#rrggbb", or "none" (an invalid colour) where `noneAllowed`.
         QColor color(const QString &name, const QColor &fallback, bool noneAllowed)
         {
-            if (!has(name)) {
-                m_used.insert(name);
+            const qsizetype i = take(name);
+            if (i < 0)
                 return fallback;
-            }
-            const QString text = string(name);
+            const QStringView text = m_attributes[i].value();
             if (noneAllowed && text == QLatin1String("none"))
                 return {};
-            static const QRegularExpression pattern(QStringLiteral("^#[0-9a-fA-F]{6}$"));
-            if (!pattern.match(text).hasMatch())
+            const auto hex = [](QChar c) {
+                return QStringView(u"0123456789abcdefABCDEF").contains(c);
+            };
+            if (text.size() != 7 || text[0] != QLatin1Char('#') ||
+                !std::all_of(text.begin() + 1, text.end(), hex))
                 m_reader.fail(QStringLiteral("attribute %1=\"%2\": a colour #rrggbb expected")
                                   .arg(name, text));
             return QColor::fromString(text);
@@ -224,11 +229,10 @@ private:
         T choice(const QString &name, T fallback,
                  std::initializer_list<std::pair<const char *, T>> values)
         {
-            if (!has(name)) {
-                m_used.insert(name);
+            const qsizetype i = take(name);
+            if (i < 0)
                 return fallback;
-            }
-            const QString text = string(name);
+            const QStringView text = m_attributes[i].value();
             for (const auto &[word, value] : values)
                 if (text == QLatin1String(word))
                     return value;
@@ -237,15 +241,32 @@ private:
 
         void finish()
         {
-            for (const QXmlStreamAttribute &a : m_attributes)
-                if (!m_used.contains(a.qualifiedName().toString()))
-                    m_reader.fail(QStringLiteral("unknown attribute %1").arg(a.qualifiedName()));
+            for (qsizetype i = 0; i < m_attributes.size(); ++i)
+                if (!m_used[std::size_t(i)])
+                    m_reader.fail(QStringLiteral("unknown attribute %1")
+                                      .arg(m_attributes[i].qualifiedName()));
         }
 
     private:
+        qsizetype find(const QString &name) const
+        {
+            for (qsizetype i = 0; i < m_attributes.size(); ++i)
+                if (m_attributes[i].qualifiedName() == name)
+                    return i;
+            return -1;
+        }
+        // The attribute's index, marked as taken; -1 when the element has none of that name.
+        qsizetype take(const QString &name)
+        {
+            const qsizetype i = find(name);
+            if (i >= 0)
+                m_used[std::size_t(i)] = true;
+            return i;
+        }
+
         Reader &m_reader;
         QXmlStreamAttributes m_attributes;
-        std::set<QString> m_used;
+        std::vector<bool> m_used;
     };
 
     void readDocument(ReadResult &result)
@@ -285,6 +306,9 @@ private:
                 fail(QStringLiteral("more than %1 pages").arg(maxPages));
             result.pages.push_back(readPage(result.unknownKinds));
         }
+        // A prepared report is shown as it is read: a fit group written by hand is fitted now.
+        if (m_prepared)
+            fitGroups(result.pages);
         // Only comments and whitespace may follow the root.
         for (;;) {
             const auto token = m_xml.readNext();
@@ -406,6 +430,13 @@ private:
             {{"top", VAlign::Top}, {"center", VAlign::Center}, {"bottom", VAlign::Bottom}});
         t.wordWrap = a.flag(QStringLiteral("wrap"), true);
         t.shrinkToFit = a.flag(QStringLiteral("shrink"), false);
+        t.minSize = a.number(QStringLiteral("min-size"), t.minSize, 1, 400);
+        t.fitGroup = a.string(QStringLiteral("fit-group"));
+        t.fitBelow = a.string(QStringLiteral("fit-below"));
+        if (t.fitGroup.size() > 200 || t.fitBelow.size() > 200)
+            fail(QStringLiteral("a fit group's name too long"));
+        if (!t.fitBelow.isEmpty() && t.fitGroup.isEmpty())
+            fail(QStringLiteral("fit-below without fit-group"));
         t.padding = a.number(QStringLiteral("padding"), t.padding, 0, 100);
         t.color = a.color(QStringLiteral("color"), t.color, false);
         t.fill = a.color(QStringLiteral("fill"), {}, true);
@@ -527,9 +558,8 @@ private:
         }
         if (!haveRtf)
             fail(QStringLiteral("a rich text without <rtf>"));
-        r.document = buildRichDocument(r.rtf, r.values, r.rect.width());
-        if (m_prepared &&
-            richDocumentNames(*buildRichDocument(r.rtf, {}, 1)).size() != r.values.size())
+        r.document = buildRichDocument(r.rtf, r.values, r.rect.size());
+        if (m_prepared && richTextNames(r.rtf).size() != r.values.size())
             fail(QStringLiteral("the values do not match the names of the rich text"));
         return r;
     }
@@ -692,6 +722,12 @@ private:
         attribute("valign", QLatin1String(vNames[int(t.vAlign)]));
         flag("wrap", t.wordWrap, true);
         flag("shrink", t.shrinkToFit, false);
+        if (t.minSize != TextObject().minSize)
+            attribute("min-size", t.minSize);
+        if (!t.fitGroup.isEmpty())
+            attribute("fit-group", t.fitGroup);
+        if (!t.fitBelow.isEmpty())
+            attribute("fit-below", t.fitBelow);
         attribute("padding", t.padding);
         attribute("color", colorText(t.color));
         if (t.fill.isValid())

@@ -84,13 +84,68 @@ QStringList richDocumentNames(const QTextDocument &document)
     return names;
 }
 
+QStringList richTextNames(const QByteArray &rtf)
+{
+    // A document that is never asked for its layout is never laid out.
+    QTextDocument document;
+    rtf::readRtf(rtf, document);
+    return richDocumentNames(document);
+}
+
+namespace {
+
+// No character larger than `points`: a glyph taller than its box shows nothing more, and the text
+// layout slows down beyond measure at the sizes RTF can ask for.
+void capFontSizes(QTextDocument &document, double points)
+{
+    QFont font = document.defaultFont();
+    if (font.pointSizeF() > points) {
+        font.setPointSizeF(points);
+        document.setDefaultFont(font);
+    }
+    QTextCharFormat capped;
+    capped.setFontPointSize(points);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.charFormat().fontPointSize() > points) {
+            QTextCursor cursor(block);
+            cursor.mergeBlockCharFormat(capped);
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().fontPointSize() <= points)
+                continue;
+            QTextCursor cursor(&document);
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(capped);
+        }
+    }
+}
+
+// Leaves out the paragraphs that begin below `height` (paint units): the layout goes no further
+// than the first of them.
+void cutBelow(QTextDocument &document, double height)
+{
+    QAbstractTextDocumentLayout *layout = document.documentLayout();
+    for (QTextBlock block = document.begin().next(); block.isValid(); block = block.next()) {
+        if (layout->blockBoundingRect(block).top() < height)
+            continue;
+        QTextCursor cursor(&document);
+        cursor.setPosition(block.position() - 1); // the end of the paragraph before
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        break;
+    }
+}
+
+} // namespace
+
 std::shared_ptr<QTextDocument> buildRichDocument(const QByteArray &rtf, const QStringList &values,
-                                                 double widthMm)
+                                                 const QSizeF &boxMm)
 {
     auto document = std::make_shared<QTextDocument>();
-    document->documentLayout()->setPaintDevice(layoutDevice());
+    // Read and filled in before it has a layout, so that nothing is laid out on the way.
     rtf::readRtf(rtf, *document);
-    document->documentLayout()->setPaintDevice(layoutDevice());
     if (!values.isEmpty()) {
         std::vector<Occurrence> names = documentNames(*document);
         const std::size_t count = std::min<std::size_t>(names.size(), std::size_t(values.size()));
@@ -104,9 +159,13 @@ std::shared_ptr<QTextDocument> buildRichDocument(const QByteArray &rtf, const QS
             cursor.insertText(values[int(i)], format);
         }
     }
+    const double boxPoints = boxMm.height() / 25.4 * 72;
+    capFontSizes(*document, std::clamp(boxPoints, 1.0, maxRichPointSize));
+    document->documentLayout()->setPaintDevice(layoutDevice());
     // The text layout counts margins in pixels of a 96 dpi screen and scales them to its device.
     document->setDocumentMargin(0.5 / 25.4 * 96);
-    document->setTextWidth(std::max(1.0, widthMm * unitsPerMm));
+    document->setTextWidth(std::max(1.0, boxMm.width() * unitsPerMm));
+    cutBelow(*document, boxMm.height() * unitsPerMm);
     return document;
 }
 

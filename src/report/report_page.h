@@ -51,6 +51,12 @@ struct TextObject {
     VAlign vAlign = VAlign::Top;
     bool wordWrap = true;
     bool shrinkToFit = false;
+    double minSize = 4; // points: the smallest that shrinking or a fit group goes to
+    // The texts of a page with the same fit group are printed in one size when the report is
+    // prepared (fitGroups, page_geometry.h); empty: none.
+    QString fitGroup;
+    // The fit group whose size this one's stays at least a point below; empty: none.
+    QString fitBelow;
     double padding = 0.5;
     QColor color = Qt::black;
     QColor fill; // invalid: no fill
@@ -116,12 +122,20 @@ const QString &objectName(const ReportObject &object);
 QString objectText(const ReportObject &object);
 
 // Builds the document of a rich-text object from its RTF, with the values in place of its
-// bracketed names (as many as there are values), laid out for the object's width.
+// bracketed names (as many as there are values), laid out for the object's box (mm). The layout
+// stays within what the box can show, so that no text makes it slow: no font is larger than the
+// box is high (nor than maxRichPointSize), and the paragraphs that begin below the box are left
+// out.
 std::shared_ptr<QTextDocument> buildRichDocument(const QByteArray &rtf, const QStringList &values,
-                                                 double widthMm);
+                                                 const QSizeF &boxMm);
+
+// The largest font size (points) of a rich-text object, as of a text object.
+constexpr double maxRichPointSize = 400;
 
 // The bracketed names of a rich-text document, in order of occurrence.
 QStringList richDocumentNames(const QTextDocument &document);
+// The bracketed names of an RTF document, all of it, read without laying it out.
+QStringList richTextNames(const QByteArray &rtf);
 
 // The paint device that every text is laid out for, whatever it is finally painted on: so that
 // the screen, the printer, PDF and the export agree on every line break.

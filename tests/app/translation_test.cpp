@@ -122,7 +122,7 @@ TEST_F(Translation, TheReportsWindowsStayEnglish)
     NextModal save;
     save.watch();
     QString filter = QStringLiteral("Report file (*.frp)");
-    ui.saveFileName(nullptr, QStringLiteral("Save report"), {filter}, &filter);
+    ui.saveFileName(nullptr, QStringLiteral("Save report"), {filter}, &filter, QString());
     ASSERT_TRUE(save.seen);
     EXPECT_TRUE(save.texts.contains(QStringLiteral("Look in:")))
         << save.texts.join('|').toStdString();

@@ -4,6 +4,7 @@
 #include "scripted_preview_ui.h"
 #include "test_support.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QScrollArea>
@@ -70,6 +71,27 @@ TEST_F(Preview, ZoomMenuAndHints)
     ui.printer = true;
     ReportPreview withPrinter(report, ui);
     EXPECT_TRUE(withPrinter.findChild<QToolButton *>("printButton")->isEnabled());
+}
+
+// The tool bar's icons are made once: every preview made anew would add its own pixmaps to Qt's
+// pixmap cache until it is full.
+TEST_F(Preview, EveryPreviewSharesTheToolBarIcons)
+{
+    std::map<QString, qint64> first;
+    {
+        ReportPreview preview(report, ui);
+        for (QToolButton *button : preview.findChildren<QToolButton *>())
+            if (!button->toolTip().isEmpty())
+                first[button->objectName()] = button->icon().cacheKey();
+    }
+    ASSERT_EQ(first.size(), 7u);
+    ReportPreview again(report, ui);
+    for (QToolButton *button : again.findChildren<QToolButton *>())
+        if (!button->toolTip().isEmpty()) {
+            EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
+            EXPECT_EQ(button->icon().cacheKey(), first[button->objectName()])
+                << button->objectName().toStdString();
+        }
 }
 
 TEST_F(Preview, ZoomChoicesScaleThePages)
@@ -159,6 +181,38 @@ std::string zoomCaseName(const ::testing::TestParamInfo<std::tuple<int, bool>> &
 INSTANTIATE_TEST_SUITE_P(Menu, ZoomEntries,
                          ::testing::Combine(::testing::Range(0, 10), ::testing::Bool()),
                          zoomCaseName);
+
+// The label names the first page in sight: with both pages of two in view, the first.
+TEST_F(Preview, PageLabelNamesTheFirstPageInSight)
+{
+    std::vector<Page> two = threePages();
+    two.pop_back();
+    report.setPreparedPages(two);
+    ReportPreview preview(report, ui);
+    preview.resize(1000, 800);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    auto *label = preview.findChild<QLabel *>("pageLabel");
+    ASSERT_TRUE(label);
+    struct Step {
+        ReportPreview::Zoom zoom;
+        int page; // gone to; -1: none
+        const char *label;
+    };
+    const Step steps[] = {
+        {ReportPreview::Zoom100, -1, "Page 1 of 2"},  {ReportPreview::Zoom100, 1, "Page 2 of 2"},
+        {ReportPreview::Zoom25, -1, "Page 1 of 2"},   {ReportPreview::Zoom10, -1, "Page 1 of 2"},
+        {ReportPreview::TwoPages, -1, "Page 1 of 2"}, {ReportPreview::WholePage, 1, "Page 2 of 2"},
+        {ReportPreview::WholePage, 0, "Page 1 of 2"}};
+    for (const Step &step : steps) {
+        preview.setZoom(step.zoom);
+        if (step.page >= 0)
+            preview.goToPage(step.page);
+        QApplication::processEvents();
+        EXPECT_EQ(label->text(), QString::fromLatin1(step.label))
+            << "zoom " << int(step.zoom) << ", page " << step.page;
+    }
+}
 
 TEST_F(Preview, FirstPreviewAt100AndLaterOnesAtTheLastScale)
 {
@@ -268,6 +322,11 @@ TEST_P(Overwrite, AsksAboutTheFileThatWouldBeReplaced)
         EXPECT_TRUE(ui.questions.empty());
     }
     EXPECT_TRUE(ui.boxes.empty());
+    // After "No" the dialog comes back with the name typed in it.
+    QStringList opened{QString()};
+    if (c.asked && !c.yes)
+        opened << dir.filePath(c.typed);
+    EXPECT_EQ(ui.saveOpenedWith, opened);
     QStringList expected{"rep.rtf"};
     if (c.written && QString::fromLatin1(c.written) != "rep.rtf")
         expected << c.written;

@@ -117,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "bad_choice.frf", "bad_picture.frf", "not_base64.frf", "gif_picture.frf",
                       "element_in_text.frf", "rich_without_rtf.frf", "margins_too_big.frf",
                       "entity.frf", "content_after_root.frf", "text_in_page.frf",
-                      "prepared_as_template.frf", "png_chunk_too_long.frf", "latin1.frf"));
+                      "prepared_as_template.frf", "png_chunk_too_long.frf", "latin1.frf",
+                      "fit_below_alone.frf", "min_size_too_small.frf"));
 
 TEST(TemplateLoad, UnknownObjectKindsAreListed)
 {
@@ -176,6 +177,38 @@ TEST(TemplateLoad, GoodFileReplacesTheTemplate)
     ASSERT_TRUE(report.loadFromFile(dataPath("report/all_kinds.frf")));
     EXPECT_EQ(report.fileName(), dataPath("report/all_kinds.frf"));
     EXPECT_EQ(report.templatePages()[0].objects.size(), 13u);
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+// A file read again gives its pages, whatever the report held in between; a changed file its new
+// ones, a copy under another name its own name.
+TEST(TemplateLoad, EachLoadGivesWhatTheFileHoldsNow)
+{
+    ScriptedReportUi ui;
+    Report report;
+    report.setUi(&ui);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("rep8.frf");
+    const QByteArray original = testsupport::readAll(dataPath("report/two_pages.frf"));
+    testsupport::writeAll(file, original);
+    ASSERT_TRUE(report.loadFromFile(file));
+    const QByteArray pages = writeTemplate(report.templatePages());
+    report.setTemplatePages({});
+    ASSERT_TRUE(report.loadFromFile(file));
+    EXPECT_EQ(writeTemplate(report.templatePages()), pages);
+
+    QByteArray changed = original;
+    ASSERT_TRUE(changed.contains("A [F1]"));
+    changed.replace("A [F1]", "C [F1]");
+    testsupport::writeAll(file, changed);
+    ASSERT_TRUE(report.loadFromFile(file));
+    EXPECT_NE(writeTemplate(report.templatePages()), pages);
+    EXPECT_TRUE(writeTemplate(report.templatePages()).contains("C [F1]"));
+
+    const QString copy = dir.filePath("rep4.frf");
+    testsupport::writeAll(copy, changed);
+    ASSERT_TRUE(report.loadFromFile(copy));
+    EXPECT_EQ(report.fileName(), copy);
     EXPECT_TRUE(ui.boxes.empty());
 }
 

@@ -1,47 +1,55 @@
 #!/usr/bin/env python3
 """Writes the four draw-sheet templates data/rep4.frf, rep8.frf, rep16.frf and rep32.frf.
 
-Each is one A4 page: the header text [N1] on top, then a knockout bracket with every round titled
-above its column, and a footer with the date and time of printing and the page number. The
-places [F1]..[Fn] stand in boxes down the left; each pair of boxes is joined to a blank box in
+Each sheet lies across an A4 page: the header text [N1] on top, then a knockout bracket with
+every round in a column of its own and titled above it, the lines for the signatures of the chief
+referee and the chief secretary, and a footer with the date and time of printing and the page
+number. The places [F1]..[Fn] stand in boxes in the first column, each with its team [T1]..[Tn]
+under the name in a smaller type; each pair of boxes is joined from the side to a blank box in
 the next column, where the secretary writes the winner by hand, round by round to the winner.
 
-Every box is at least 6 mm high and wide enough for a 35-character name at a readable size. The
-sheets of 4, 8 and 16 places lie across the page, the 32 places need the height of a page
-standing up. On the sheets of 4 and 8 the columns stand side by side. Five or six columns of such
-boxes do not fit side by side, so on the sheets of 16 and 32, from the second round on, each
-column overlaps the one before it, shifted to the right: every box of a later round stands in a
-gap of the rounds before it, and is joined from its two boxes' right ends into its top and bottom
-edges. Each round's title stands over the part of its column that no later column covers.
+All the names of a sheet print in one size, the largest at which its longest name fits its box
+(a fit group), never below the sheet's smallest; the teams share one size too, a point below the
+names. A place box is wide enough for 35 capital letters at that smallest size.
 
-Each place's name keeps to the top of its box; under it, in the same box, stands its team
-[T1]..[Tn] in a smaller type, blank when the participant has none.
+The 32 places are two halves facing each other, one on each page: places 1-16 run to the right
+on the first page up to their finalist and the winner's box at its right edge, places 17-32 run
+to the left on the second up to theirs, whose join leaves the page at its left edge towards the
+winner. Laid side by side, the two pages are one bracket with the final in the middle. One page
+would give each of its eleven columns 25 mm, too little for a name.
 
 Usage: python3 tools/report/make_templates.py [output folder, default data/]
+       python3 tools/report/make_templates.py --check [folder]: exits 1 if a file there differs
 """
 import os
 import sys
 from xml.sax.saxutils import escape, quoteattr
 
+PAGE_W, PAGE_H = 297.0, 210.0  # A4 across
 MARGIN = 10.0
 LINE = 0.5  # boxes and joins: at least a pixel wide on a page drawn at 60 dpi
 WINNER_LINE = 0.8
-ROUNDS = ['1/16 финала', '1/8 финала', '1/4 финала', 'Полуфинал', 'Финал', 'Победитель']
+JUDGE = 'Главный судья ____________ / ____________ /'
+SECRETARY = 'Главный секретарь ____________ / ____________ /'
+TO_WINNER = 'Победитель — на странице 1'
 
-# Per sheet: the page, the width of the boxes, the room after the first column, the shift of each
-# later column when they overlap (none: side by side, `join` apart), the greatest height of a box,
-# the font size of the places, of their teams and of the titles, and the room around the name and
-# the team in their box.
-SHEETS = {
-    4: dict(landscape=True, box_w=85.5, join=10.25, box_h=13.0, font=13, team=8.5, title=9,
-            padding=1),
-    8: dict(landscape=True, box_w=63.0, join=8.3, box_h=11.0, font=11, team=7.5, title=9,
-            padding=1),
-    16: dict(landscape=True, box_w=62.0, join=6.0, shift=49.0, box_h=7.5, font=10, team=6,
-             title=9, padding=0.4),
-    32: dict(landscape=False, box_w=56.0, join=6.0, shift=18.0, box_h=6.45, font=8.5, team=5.5,
-             title=7, padding=0.3),
-}
+# One row a sheet: the places; its template; the titles of its columns from the places to the
+# winner; the pages it takes (2: the halves facing each other, one a page); the width of the
+# place boxes and the room between columns; the height of every box; the largest and the smallest
+# size of the names and the largest of the teams (points); the room around them in their box.
+SHEETS = [
+    dict(places=4, file='rep4.frf', rounds=['Полуфинал', 'Финал', 'Победитель'], pages=1,
+         place_w=85.5, join=10.25, box_h=13.0, name=(13, 7), team=10, padding=1),
+    dict(places=8, file='rep8.frf', rounds=['1/4 финала', 'Полуфинал', 'Финал', 'Победитель'],
+         pages=1, place_w=67.5, join=8.0, box_h=11.0, name=(11, 7), team=9, padding=1),
+    dict(places=16, file='rep16.frf',
+         rounds=['1/8 финала', '1/4 финала', 'Полуфинал', 'Финал', 'Победитель'], pages=1,
+         place_w=66.5, join=6.0, box_h=8.0, name=(9, 7), team=8, padding=0.4),
+    dict(places=32, file='rep32.frf',
+         rounds=['1/16 финала', '1/8 финала', '1/4 финала', 'Полуфинал', 'Финал', 'Победитель'],
+         pages=2, place_w=62.0, join=5.5, box_h=8.0, name=(9, 6.5), team=8, padding=0.3),
+]
+TEAM_MIN = 5
 
 
 def num(v):
@@ -67,100 +75,140 @@ def box(name, x, y, w, h, width=LINE):
             'frame-width="%s"/>' % (name, num(x), num(y), num(w), num(h), num(width)))
 
 
-def template(n):
-    sheet = SHEETS[n]
-    page_w, page_h = (297.0, 210.0) if sheet['landscape'] else (210.0, 297.0)
-    width, height = page_w - 2 * MARGIN, page_h - 2 * MARGIN  # inside the margins
-    columns = n.bit_length()  # the places, then one column a round
-    titles = ROUNDS[len(ROUNDS) - columns:]
-    header_h, title_h, footer_h = 15.0, 6.0, 6.0
+def page_objects(sheet, half):
+    """The objects of one page: the whole bracket, or on a sheet of two pages one half of it."""
+    n = sheet['places']
+    width, height = PAGE_W - 2 * MARGIN, PAGE_H - 2 * MARGIN  # inside the margins
+    two = sheet['pages'] == 2
+    rows = n // 2 if two else n
+    # The columns of this page from the places inward: on a half, up to its finalist, and on the
+    # first half the winner's column after it.
+    columns = len(sheet['rounds']) - (1 if two else 0)
+    titles = sheet['rounds'][:columns]
+    if two and half == 0:
+        columns += 1
+        titles = sheet['rounds']
+    header_h, title_h, footer_h, sign_h = 15.0, 6.0, 6.0, 7.0
     top = header_h + title_h + 1
-    bottom = height - footer_h - 3
-    pitch = (bottom - top) / n
-    box_h = min(sheet['box_h'], pitch - 1.2)
-    box_w = sheet['box_w']
-    join = sheet['join']
-    shift = sheet.get('shift')
-    # The left edge of each column.
-    if shift is None:
-        xs = [k * (box_w + join) for k in range(columns)]
-    else:
-        xs = [0.0] + [box_w + join + k * shift for k in range(columns - 1)]
-    assert xs[-1] + box_w <= width + 0.01, (n, xs[-1] + box_w)
-    assert box_h >= 6, (n, box_h)
+    sign_y = height - footer_h - 2 - sign_h
+    bottom = sign_y - 2
+    pitch = (bottom - top) / rows
+    box_h = sheet['box_h']
+    assert box_h <= pitch - 1, (n, box_h, pitch)
+    place_w, join = sheet['place_w'], sheet['join']
+    rounds_total = len(sheet['rounds']) - 1  # the columns after the places on the widest page
+    box_w = (width - place_w - rounds_total * join) / rounds_total
+    # Left edges as if the page ran to the right; a second half is its mirror image.
+    lefts = [0.0] + [place_w + join + k * (box_w + join) for k in range(columns - 1)]
+    widths = [place_w] + [box_w] * (columns - 1)
+    mirrored = two and half == 1
+    if mirrored:
+        lefts = [width - x - w for x, w in zip(lefts, widths)]
+    assert min(lefts) >= -0.01 and max(x + w for x, w in zip(lefts, widths)) <= width + 0.01
+    assert box_w >= 35 and box_h - LINE >= 6, (n, box_w, box_h)
 
     out = [text('Header', 0, 0, width, header_h, '[N1]', size=14, bold='true', align='center',
                 valign='center', shrink='true')]
-    # Each title over the part of its column that no later column covers: the first box seen
-    # below a title is one of its round.
     for k, title in enumerate(titles):
-        left = xs[k] if shift is None or k < 2 else xs[k - 1] + box_w
-        right = xs[k] + box_w
-        out.append(text('Round%d' % (k + 1), left, header_h, right - left, title_h, title,
-                        size=sheet['title'], bold='true', align='center', valign='center',
-                        wrap='false', shrink='true', padding=0))
+        out.append(text('Round%d' % (k + 1), lefts[k], header_h, widths[k], title_h, title,
+                        size=9, bold='true', align='center', valign='center', wrap='false',
+                        shrink='true', padding=0))
 
-    centres = [top + (i + 0.5) * pitch for i in range(n)]
+    first = half * rows
+    centres = [top + (i + 0.5) * pitch for i in range(rows)]
     for i, c in enumerate(centres):
-        out.append(text('Place%d' % (i + 1), 0, c - box_h / 2, box_w, box_h, '[F%d]' % (i + 1),
-                        size=sheet['font'], valign='top', wrap='false',
-                        shrink='true', padding=sheet['padding'], frame='all', frame_width=LINE))
-        out.append(text('Team%d' % (i + 1), 0, c - box_h / 2, box_w, box_h, '[T%d]' % (i + 1),
-                        size=sheet['team'], valign='bottom', wrap='false', shrink='true',
+        k = first + i + 1
+        low, high = sheet['name'][1], sheet['name'][0]
+        out.append(text('Place%d' % k, lefts[0], c - box_h / 2, place_w, box_h, '[F%d]' % k,
+                        size=num(high), min_size=num(low), fit_group='names', valign='top',
+                        wrap='false', padding=sheet['padding'], frame='all', frame_width=LINE))
+        out.append(text('Team%d' % k, lefts[0], c - box_h / 2, place_w, box_h, '[T%d]' % k,
+                        size=num(sheet['team']), min_size=TEAM_MIN, fit_group='teams',
+                        fit_below='names', valign='bottom', wrap='false',
                         padding=sheet['padding']))
     for k in range(1, columns):
-        child_right = xs[k - 1] + box_w
-        left = xs[k]
-        side_by_side = left - child_right >= 2
         parents = []
-        for i in range(0, len(centres), 2):
-            a, b = centres[i], centres[i + 1]
+        winner = two and half == 0 and k == columns - 1
+        for i in range(0, len(centres), 1 if winner else 2):
+            a, b = centres[i], centres[min(i + 1, len(centres) - 1)]
             p = (a + b) / 2
             j = i // 2 + 1
-            if side_by_side:
-                # A fork: both right ends to the middle of the room, down to the new box's left.
-                mid = (child_right + left) / 2
-                out.append(line('R%dTop%d' % (k, j), child_right, a, mid, a))
-                out.append(line('R%dBottom%d' % (k, j), child_right, b, mid, b))
-                out.append(line('R%dJoin%d' % (k, j), mid, a, mid, b))
-                out.append(line('R%dIn%d' % (k, j), mid, p, left, p))
+            if mirrored:
+                child, parent = lefts[k - 1], lefts[k] + widths[k]
             else:
-                # The new box stands between its two, shifted right: from each right end a step
-                # further, then down into its top edge or up into its bottom edge.
-                x = child_right + 4
-                assert left < x < left + box_w
-                out.append(line('R%dTop%d' % (k, j), child_right, a, x, a))
-                out.append(line('R%dDown%d' % (k, j), x, a, x, p - box_h / 2))
-                out.append(line('R%dBottom%d' % (k, j), child_right, b, x, b))
-                out.append(line('R%dUp%d' % (k, j), x, b, x, p + box_h / 2))
-            last = k == columns - 1
-            out.append(box('Winner%d_%d' % (k, j), left, p - box_h / 2, box_w, box_h,
+                child, parent = lefts[k - 1] + widths[k - 1], lefts[k]
+            if winner:
+                # The finalist of this half into the winner's box; the other comes from page 2.
+                out.append(line('R%dIn%d' % (k, j), child, p, parent, p))
+            else:
+                # A fork: both ends to the middle of the room, then into the new box's side.
+                mid = (child + parent) / 2
+                out.append(line('R%dTop%d' % (k, j), child, a, mid, a))
+                out.append(line('R%dBottom%d' % (k, j), child, b, mid, b))
+                out.append(line('R%dJoin%d' % (k, j), mid, a, mid, b))
+                out.append(line('R%dIn%d' % (k, j), mid, p, parent, p))
+            last = k == columns - 1 and (winner or not two)
+            out.append(box('Winner%d_%d' % (k, j), lefts[k], p - box_h / 2, widths[k], box_h,
                            WINNER_LINE if last else LINE))
             parents.append(p)
         centres = parents
+    if mirrored:
+        # This half's finalist meets the other in the winner's box on the first page.
+        out.append(line('ToWinner', lefts[-1], centres[0], 0, centres[0]))
+        out.append(text('ToWinnerNote', 0, centres[0] - 5.5, lefts[-1] - 1, 5,
+                        TO_WINNER, size=7, italic='true', valign='bottom', wrap='false'))
 
+    out.append(text('Judge', 0, sign_y, width / 2, sign_h, JUDGE, size=10, valign='bottom',
+                    wrap='false'))
+    out.append(text('Secretary', width / 2, sign_y, width / 2, sign_h, SECRETARY, size=10,
+                    align='right', valign='bottom', wrap='false'))
     out.append(line('FooterRule', 0, height - footer_h - 1, width, height - footer_h - 1, 0.3))
     out.append(text('Printed', 0, height - footer_h, width / 2, footer_h,
                     'Напечатано: [DATE] [TIME]', size=8, valign='center'))
     out.append(text('PageNumber', width / 2, height - footer_h, width / 2, footer_h,
                     'Страница [PAGE] из [PAGES]', size=8, align='right', valign='center'))
+    return out
 
+
+def template(sheet):
+    pages = []
+    for half in range(sheet['pages']):
+        pages.append('  <page width="210" height="297" orientation="landscape" margin-left="%s" '
+                     'margin-top="%s" margin-right="%s" margin-bottom="%s">\n%s\n  </page>\n' % (
+                         num(MARGIN), num(MARGIN), num(MARGIN), num(MARGIN),
+                         '\n'.join(page_objects(sheet, half))))
     return ('<?xml version="1.0" encoding="UTF-8"?>\n'
             '<!-- The draw sheet for %d places; written by tools/report/make_templates.py. -->\n'
-            '<lotdraw-template version="1">\n'
-            '  <page width="210" height="297" orientation="%s" margin-left="%s" margin-top="%s"'
-            ' margin-right="%s" margin-bottom="%s">\n%s\n  </page>\n</lotdraw-template>\n' % (
-                n, 'landscape' if sheet['landscape'] else 'portrait', num(MARGIN), num(MARGIN),
-                num(MARGIN), num(MARGIN), '\n'.join(out)))
+            '<lotdraw-template version="1">\n%s</lotdraw-template>\n' % (
+                sheet['places'], ''.join(pages)))
 
 
 def main():
-    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..', '..', 'data')
-    for n in (4, 8, 16, 32):
-        content = template(n)
-        with open(os.path.join(folder, 'rep%d.frf' % n), 'w', encoding='utf-8', newline='\n') as f:
-            f.write(content)
+    args = sys.argv[1:]
+    check = bool(args) and args[0] == '--check'
+    if check:
+        args = args[1:]
+    folder = args[0] if args else os.path.join(os.path.dirname(__file__), '..', '..', 'data')
+    differ = []
+    for sheet in SHEETS:
+        content = template(sheet)
+        path = os.path.join(folder, sheet['file'])
+        if check:
+            try:
+                with open(path, encoding='utf-8', newline='') as f:
+                    same = f.read() == content
+            except OSError:
+                same = False
+            if not same:
+                differ.append(path)
+        else:
+            with open(path, 'w', encoding='utf-8', newline='\n') as f:
+                f.write(content)
+    if differ:
+        print('not as make_templates.py writes it: ' + ', '.join(differ))
+        return 1
+    return 0
 
 
 if __name__ == '__main__':
-    main()
+    sys.exit(main())
