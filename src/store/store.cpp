@@ -173,12 +173,20 @@ Store::Store(QTextDocument &headerDocument)
     dbf::participant::bindFields(AT2);
     AT1.setObjectName(QStringLiteral("AT1"));
     AT2.setObjectName(QStringLiteral("AT2"));
+#ifdef LOTDRAW_FOLDER_IS_START_DIR
+    // Taken now, before any dialog could move the current directory: the tables stay where the
+    // run began.
+    m_startDir = QDir::currentPath();
+#endif
 }
 
 QString Store::executableDir() const
 {
-    const QString dir = m_executableDirOverride.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                          : m_executableDirOverride;
+    QString dir = m_executableDirOverride;
+    if (dir.isEmpty())
+        dir = m_startDir;
+    if (dir.isEmpty())
+        dir = QCoreApplication::applicationDirPath();
     return QDir::toNativeSeparators(QDir(dir).absolutePath() + QLatin1Char('/'));
 }
 
