@@ -7,7 +7,6 @@
 # folders and its own must move together.
 set(LOTDRAW_PACKAGING ${PROJECT_SOURCE_DIR}/packaging)
 set(LOTDRAW_PACKAGE_OUT ${CMAKE_BINARY_DIR}/packaging)
-
 set(LOTDRAW_METAINFO io.github.lotdraw.lotdraw.metainfo.xml)
 
 # The changelog and the AppStream releases shipped must speak of the version the package
@@ -24,7 +23,7 @@ if(NOT newest MATCHES "version=\"${PROJECT_VERSION}\"")
 endif()
 
 # A system executable finds Qt where the system keeps it, not beside itself.
-set_target_properties(lotdraw PROPERTIES SKIP_BUILD_RPATH OFF INSTALL_RPATH "")
+set_target_properties(lotdraw PROPERTIES INSTALL_RPATH "")
 install(TARGETS lotdraw RUNTIME DESTINATION lib/lotdraw)
 # Stripped as Debian strips its programs: no symbols, and no compiler notes.
 install(CODE "execute_process(COMMAND ${CMAKE_STRIP} --remove-section=.comment --remove-section=.note
@@ -67,9 +66,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # lotdraw_<version>_<arch>.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(LOTDRAW_PACKAGE_MAINTAINER "lotdraw maintainers <maintainers@users.noreply.c-seed-fded5a58.example>"
-    CACHE STRING "The Maintainer field of the Debian package")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${LOTDRAW_PACKAGE_MAINTAINER})
+# As in packaging/changelog and packaging/copyright.
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER
+    "lotdraw maintainers <maintainers@users.noreply.c-seed-fded5a58.example>")
 file(READ ${LOTDRAW_PACKAGING}/description.txt CPACK_DEBIAN_PACKAGE_DESCRIPTION)
 # The libraries come from the binary itself. The program also loads Qt's plugins: the X11
 # platform and the image formats come with libqt6gui6, the SVG format with libqt6svg6, both of
