@@ -1,17 +1,24 @@
 #!/usr/bin/python3
-"""Checks that every #include keeps to the layers of docs/architecture.md.
+"""Checks that every #include and every link keeps to the layers of docs/architecture.md.
 
 Reads the table "folder | may include" of that page and fails, naming the file and line, when a
-source file includes a header of a row that its own row does not allow. Also fails when the table
-itself is wrong: a row that names nothing in the tree, an entry that is not a row, two rows that
-reach each other, or a folder of src/ without a row. Python 3 standard library only.
+source file includes a header of a row that its own row does not allow, or when a
+target_link_libraries of a CMakeLists.txt links a target of the project whose row its own row may
+not include. Qt Widgets and Qt Print Support (their headers, and the targets Qt6::Widgets,
+Qt6::PrintSupport and the other Qt6::...Widgets) are for the widget rows that the page names on
+its line "Widget rows:", and for the rows that may include one of them. The headers are those of
+Qt's installation (found by qtpaths6 or qmake6, or given by --qt-headers). Also fails when the
+table itself is wrong: a row that names nothing in the tree, an entry that is not a row, two rows
+that reach each other, or a folder of src/ without a row. Python 3 standard library only.
 
-    /usr/bin/python3 scripts/check_layers.py [--root DIR] [--doc FILE]
+    /usr/bin/python3 scripts/check_layers.py [--root DIR] [--doc FILE] [--qt-headers DIR]
 """
 
 import argparse
 import os
 import re
+import shutil
+import subprocess
 import sys
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
@@ -21,6 +28,19 @@ CODE = re.compile(r"`([^`]*)`")
 
 class TableError(Exception):
     pass
+
+
+WIDGET_ROWS = re.compile(r"^\s*Widget rows:(.*)$")
+
+
+def read_widget_rows(doc_path):
+    """The rows named on the page's line "Widget rows: `...`, `...`"."""
+    with open(doc_path, encoding="utf-8") as f:
+        for line in f:
+            m = WIDGET_ROWS.match(line)
+            if m:
+                return [name.strip("/") for name in CODE.findall(m.group(1))]
+    raise TableError(f"{doc_path}: no line \"Widget rows: `...`\" that names the widget rows")
 
 
 def read_table(doc_path):
@@ -77,9 +97,12 @@ def allowed(own, target, entries):
     return any(e == "*" or inside(target, e) for e in entries)
 
 
-def check_table(rows, root):
+def check_table(rows, widget_rows, root):
     problems = []
     names = [r for r, _, _ in rows]
+    for w in widget_rows:
+        if w not in names:
+            problems.append(f"widget row {w} is not a row")
     for row, entries, line in rows:
         if names.count(row) > 1:
             problems.append(f"row {row} is given twice")
@@ -141,7 +164,57 @@ def resolve(root, includer, kind, name, src_folders):
     return None
 
 
-def check_includes(rows, root):
+def may_use_widgets(row, table, widget_rows):
+    """A widget row, a row inside one, or a row that may include one."""
+    return any(inside(row, w) or allowed(row, w, table[row]) for w in widget_rows)
+
+
+def find_qt_headers():
+    """The folder of Qt's headers as its tools report it, or None."""
+    for tool, option in (("qtpaths6", "--query"), ("qmake6", "-query"), ("qtpaths", "--query")):
+        if shutil.which(tool):
+            try:
+                out = subprocess.run([tool, option, "QT_INSTALL_HEADERS"], capture_output=True,
+                                     text=True, timeout=60).stdout.strip()
+            except (OSError, subprocess.SubprocessError):
+                continue
+            if out and os.path.isdir(out):
+                return out
+    return None
+
+
+class WidgetHeaders:
+    """The headers of Qt Widgets, Qt Print Support and the other Qt ...Widgets modules, and
+    their CMake targets."""
+
+    def __init__(self, qt_headers):
+        modules = [m for m in _listdir(qt_headers) if os.path.isdir(os.path.join(qt_headers, m))]
+        self.modules = sorted(m for m in modules if m == "QtPrintSupport" or m.endswith("Widgets"))
+        if "QtWidgets" not in self.modules:
+            raise TableError(f"{qt_headers}: no folder QtWidgets; give Qt's headers by "
+                             "--qt-headers")
+        # A bare name that another module holds too (QtWidgets keeps qaction.h for QtGui's
+        # QAction) is not the widgets' own.
+        others = set()
+        for m in modules:
+            if m not in self.modules:
+                others.update(_listdir(os.path.join(qt_headers, m)))
+        self.bare = {}
+        for m in self.modules:
+            for name in _listdir(os.path.join(qt_headers, m)):
+                if name not in others:
+                    self.bare.setdefault(name, m)
+        self.targets = {prefix + m[2:] for m in self.modules for prefix in ("Qt6::", "Qt::")}
+
+    def module_of(self, name):
+        """The module of the included `name` when it is one of these headers, else None."""
+        first, _, rest = name.partition("/")
+        if rest:
+            return first if first in self.modules else None
+        return self.bare.get(name)
+
+
+def check_includes(rows, widget_rows, widgets, root):
     table = {r: e for r, e, _ in rows}
     names = list(table)
     tops = {r.split("/", 1)[0] for r in names} | {"src"}
@@ -159,6 +232,12 @@ def check_includes(rows, root):
                     continue
                 target = resolve(root, path, m.group(1), m.group(2), src_folders)
                 if target is None:
+                    module = widgets.module_of(m.group(2))
+                    if module and not may_use_widgets(own, table, widget_rows):
+                        problems.append(
+                            f"{path}:{number}: includes {m.group(2)} of {module}, which only "
+                            f"the widget rows and the rows that may include one may use"
+                        )
                     continue
                 target_row = row_of(target, names, root)
                 if target_row is None:
@@ -173,26 +252,175 @@ def check_includes(rows, root):
     return problems
 
 
+COMMAND = re.compile(r"([A-Za-z_][A-Za-z0-9_]*)\s*\(")
+# The commands that make a target: how to find its name and its sources in the arguments.
+DEFINITIONS = {"add_library", "add_executable", "lotdraw_library", "lotdraw_benchmark"}
+TARGET_KEYWORDS = {"STATIC", "SHARED", "MODULE", "OBJECT", "INTERFACE", "EXCLUDE_FROM_ALL",
+                   "WIN32", "MACOSX_BUNDLE", "IMPORTED", "GLOBAL", "ALIAS"}
+LINK_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "LINK_PUBLIC", "LINK_PRIVATE",
+                 "LINK_INTERFACE_LIBRARIES", "debug", "optimized", "general"}
+# The project's helper that makes a target and links it in one call:
+# lotdraw_fuzzer(<name> <source> <libraries...>).
+LINKING_HELPERS = {"lotdraw_fuzzer": 2}
+
+
+def cmake_commands(text):
+    """The commands of a CMakeLists.txt: (line, name, [arguments]), comments and quotes gone."""
+    commands = []
+    i = 0
+    line = 1
+    while i < len(text):
+        c = text[i]
+        if c == "#":
+            end = text.find("\n", i)
+            i = len(text) if end < 0 else end
+            continue
+        starts_word = i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")
+        m = COMMAND.match(text, i) if starts_word else None
+        if not m:
+            line += c == "\n"
+            i += 1
+            continue
+        start_line = line
+        i = m.end()
+        depth, args, word, quoted = 1, [], "", False
+        while i < len(text) and depth:
+            c = text[i]
+            if c == "\n":
+                line += 1
+            if quoted:
+                if c == "\\" and i + 1 < len(text):
+                    word += text[i + 1]
+                    i += 2
+                    continue
+                if c == '"':
+                    quoted = False
+                else:
+                    word += c
+            elif c == '"':
+                quoted = True
+            elif c == "#":
+                end = text.find("\n", i)
+                i = len(text) if end < 0 else end
+                continue
+            elif c == "(":
+                depth += 1
+                word += c
+            elif c == ")":
+                depth -= 1
+                if depth:
+                    word += c
+            elif c.isspace():
+                if word:
+                    args.append(word)
+                word = ""
+            else:
+                word += c
+            i += 1
+        if word:
+            args.append(word)
+        commands.append((start_line, m.group(1), args))
+    return commands
+
+
+def cmake_files(root, tops):
+    for top in sorted(tops):
+        for folder, dirs, files in os.walk(os.path.join(root, top)):
+            dirs.sort()
+            if "CMakeLists.txt" in files:
+                yield os.path.relpath(os.path.join(folder, "CMakeLists.txt"), root).replace(
+                    os.sep, "/")
+
+
+def literal(arg):
+    return "${" not in arg and "$<" not in arg
+
+
+def check_links(rows, widget_rows, widgets, root):
+    table = {r: e for r, e, _ in rows}
+    names = list(table)
+    tops = {r.split("/", 1)[0] for r in names} | {"src"}
+    problems = []
+    rows_of_targets = {}  # target: (row, where it is made)
+    links = []  # (where, target, [libraries])
+    for cmake in cmake_files(root, tops):
+        folder = os.path.dirname(cmake)
+        with open(os.path.join(root, cmake), encoding="utf-8", errors="replace") as f:
+            commands = cmake_commands(f.read())
+        for line, command, args in commands:
+            where = f"{cmake}:{line}"
+            if command in DEFINITIONS or command in LINKING_HELPERS:
+                if not args or not literal(args[0]):
+                    continue
+                name = args[0]
+                rest = args[1:]
+                if command in LINKING_HELPERS:
+                    sources = rest[: LINKING_HELPERS[command] - 1]
+                    links.append((where, name, rest[LINKING_HELPERS[command] - 1 :]))
+                else:
+                    sources = [a for a in rest if a not in TARGET_KEYWORDS]
+                if "ALIAS" in rest or "IMPORTED" in rest:
+                    continue
+                files = [os.path.normpath(os.path.join(folder, a)).replace(os.sep, "/")
+                         for a in sources if literal(a)]
+                source_rows = sorted({row_of(p, names, root) or folder for p in files}) or [
+                    row_of(cmake, names, root) or folder]
+                if len(source_rows) > 1:
+                    problems.append(f"{where}: {name} is made of files of the rows "
+                                    f"{', '.join(source_rows)}")
+                rows_of_targets[name] = (source_rows[0], where)
+            elif command == "target_link_libraries" and args and literal(args[0]):
+                links.append((where, args[0], args[1:]))
+    for where, name, libraries in links:
+        if name not in rows_of_targets:
+            continue
+        own = rows_of_targets[name][0]
+        if own not in table:
+            continue
+        for lib in libraries:
+            if lib in LINK_KEYWORDS or not literal(lib):
+                continue
+            if lib in widgets.targets:
+                if not may_use_widgets(own, table, widget_rows):
+                    problems.append(f"{where}: {name} ({own}) links {lib}, which only the widget "
+                                    f"rows and the rows that may include one may link")
+            elif lib in rows_of_targets:
+                target_row = rows_of_targets[lib][0]
+                if not allowed(own, target_row, table[own]):
+                    problems.append(f"{where}: {name} ({own}) links {lib} ({target_row}), "
+                                    f"which {own} may not include")
+    return problems
+
+
 def main(argv):
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", default=os.path.dirname(here), help="the source tree")
     parser.add_argument("--doc", help="the page with the table (default: docs/architecture.md)")
+    parser.add_argument("--qt-headers", help="Qt's include folder (default: as qtpaths6 says)")
     args = parser.parse_args(argv)
     root = os.path.abspath(args.root)
     doc = args.doc or os.path.join(root, "docs", "architecture.md")
     try:
         rows = read_table(doc)
+        widget_rows = read_widget_rows(doc)
+        qt_headers = args.qt_headers or find_qt_headers()
+        if not qt_headers:
+            raise TableError("Qt's headers not found (no qtpaths6 or qmake6); give --qt-headers")
+        widgets = WidgetHeaders(qt_headers)
     except (OSError, TableError) as e:
         print(f"layer check: {e}", file=sys.stderr)
         return 2
-    problems = check_table(rows, root) + check_includes(rows, root)
+    problems = (check_table(rows, widget_rows, root)
+                + check_includes(rows, widget_rows, widgets, root)
+                + check_links(rows, widget_rows, widgets, root))
     for p in problems:
         print(p, file=sys.stderr)
     if problems:
         print(f"layer check: {len(problems)} problem(s); the layers are in {doc}", file=sys.stderr)
         return 1
-    print(f"layer check: every include keeps to the {len(rows)} rows of the layer table")
+    print(f"layer check: every include and link keeps to the {len(rows)} rows of the layer "
+          f"table, and {', '.join(widgets.modules)} to the widget rows")
     return 0
 
 

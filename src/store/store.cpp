@@ -186,6 +186,11 @@ Store::Store(QTextDocument &headerDocument)
     // Every change of the text, typed or made by a command, formatting included.
     m_headerEdits =
         QObject::connect(&header, &QTextDocument::contentsChanged, [this] { headerEdited = true; });
+#ifdef LOTDRAW_FOLDER_IS_START_DIR
+    // Taken now, before any dialog could move the current directory: the tables stay where the
+    // run began.
+    m_startDir = QDir::currentPath();
+#endif
 }
 
 Store::~Store()
@@ -195,8 +200,11 @@ Store::~Store()
 
 QString Store::executableDir() const
 {
-    const QString dir = m_executableDirOverride.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                          : m_executableDirOverride;
+    QString dir = m_executableDirOverride;
+    if (dir.isEmpty())
+        dir = m_startDir;
+    if (dir.isEmpty())
+        dir = QCoreApplication::applicationDirPath();
     return QDir::toNativeSeparators(QDir(dir).absolutePath() + QLatin1Char('/'));
 }
 

@@ -81,13 +81,16 @@ public:
     bool headerPlainText = false;
 
     // The folder the tables are opened from, with its trailing separator: the running
-    // executable's, unless a test points it elsewhere.
+    // executable's, unless a test points it elsewhere. The Debian package's build takes instead
+    // the directory it was started in, as it was when the store was made: its executable lies in
+    // a folder the user cannot write, and its launcher starts it in the user's own folder.
     QString executableDir() const;
     void setExecutableDirForTesting(const QString &dir) { m_executableDirOverride = dir; }
 
 private:
     QString m_executableDirOverride;
     QMetaObject::Connection m_headerEdits;
+    QString m_startDir; // set in the package's build only
 };
 
 // Opens one table exclusively (mode 0) or shared (mode 1) from ProgramDir. Returns 0 when the
