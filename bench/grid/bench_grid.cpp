@@ -1,11 +1,15 @@
-// The grids as the operator waits for them, in the real window: a cursor move to the last row of
-// the list (Ctrl+End, until the window has painted) and a draw into a sheet of 8 places (the
-// command with its store cycle, until the window has painted), each on a list of 1,000,000
-// participants against the same on an empty list and on a list of 100 (longer than the grid
-// shows, so that the move scrolls and the draw fills the sheet as on the long one), in the same
-// run. Nothing a move or a draw does may grow with the rows. Prints the ratios.
+// The grids as the operator waits for them, in the real window on the tables the program ships:
+// a cursor move to the last row of the list (Ctrl+End, until the window has painted) and a draw
+// into a sheet of 8 places (the command with its store cycle, until the window has painted),
+// each on a list of 1,000,000 participants against the same on an empty list and on a list of
+// 100 (longer than the grid shows, so that the move scrolls and the draw fills the sheet as on
+// the long one), in the same run. Nothing a move or a draw does may grow with the rows. Prints
+// the ratios.
+//
+// With teams, participant i is in club i mod 4: the 8 placed share their clubs two by two, so the
+// draw with teams runs, which the benchmark checks at every draw.
 #include "app/main_form.h"
-#include "draw/random.h"
+#include "draw/team_draw.h"
 #include "grid/data_grid.h"
 #include "ratio_reporter.h"
 #include "sample_list.h"
@@ -52,8 +56,7 @@ struct World {
     World(int participants, bool teams)
     {
         QDir::setCurrent(dir.path()); // the header text is written here
-        writeSampleList(dir.filePath("sort.dbf"), 0);
-        writeSampleList(dir.filePath("name.dbf"), participants, teams);
+        writeShippedTables(dir.path(), participants, teams ? 4 : 0);
         form = std::make_unique<app::TMainForm>(ui);
         form->store().setExecutableDirForTesting(dir.path());
         form->show();
@@ -112,7 +115,9 @@ void BM_MoveToLast(benchmark::State &state)
 void draw(benchmark::State &state, bool teams)
 {
     World &w = world(int(state.range(0)), teams);
-    draw::SeedRandomForTesting(1);
+    const bool anyone = state.range(0) > 0;
+    const draw::TeamDrawCounts before = draw::teamDrawCounts();
+    qint64 draws = 0;
     for (auto _ : state) {
         state.PauseTiming();
         w.form->ToolButton12->click(); // a fresh sheet of 8 free places
@@ -121,10 +126,15 @@ void draw(benchmark::State &state, bool teams)
         state.ResumeTiming();
         w.form->ToolButton4->click();
         w.settle();
+        ++draws;
     }
-    // The long list fills the sheet and stops at the message; the empty one places nobody.
-    if (w.ui.boxes != (state.range(0) > 0 ? 1 : 0))
+    // The long list fills the sheet and stops at the message; the empty one places nobody and
+    // says so.
+    if (w.ui.boxes != 1)
         state.SkipWithError("the draw did not end as it should");
+    const draw::TeamDrawCounts after = draw::teamDrawCounts();
+    if (after.runs - before.runs != (teams && anyone ? draws : 0) || after.greedy != before.greedy)
+        state.SkipWithError(teams ? "the draw with teams did not run" : "a draw with teams ran");
     state.counters["rows"] = double(state.range(0));
 }
 
@@ -133,8 +143,7 @@ void BM_Draw(benchmark::State &state)
     draw(state, false);
 }
 
-// The same with the team field, every participant in one of 50 clubs: the draw that keeps teams
-// apart.
+// The same with the team field, the participants in 4 clubs: the draw that keeps teams apart.
 void BM_DrawTeams(benchmark::State &state)
 {
     draw(state, true);
@@ -181,7 +190,7 @@ int main(int argc, char **argv)
     std::printf("\n");
     printRatio(reporter, "cursor move to the last row", "BM_MoveToLast");
     printRatio(reporter, "draw into 8 places with its store cycle", "BM_Draw");
-    printRatio(reporter, "the same with teams in 50 clubs", "BM_DrawTeams");
+    printRatio(reporter, "the same with teams in 4 clubs, the draw with teams", "BM_DrawTeams");
     std::fflush(stdout);
     worlds.clear();
     benchmark::Shutdown();

@@ -1,7 +1,7 @@
 // The move of one participant from the list into the selected place, with and without edits
 // still open in either grid.
 #include "command_fixture.h"
-#include "draw/random.h"
+#include "random_feed.h"
 
 #include <QFile>
 
@@ -161,7 +161,7 @@ TEST_F(MoveTest, APlaceThatCannotBeWrittenKeepsTheParticipantListed)
 
 TEST_F(MoveTest, ADrawnParticipantCanBeMovedIntoASecondPlace)
 {
-    SeedRandomForTesting(1);
+    const FedRandom random(Seed{1});
     ASSERT_TRUE(click([&] { drawLots(store, ui); }));
     int drawnAt = 0;
     const QStringList afterDraw = sheetFileRows();
