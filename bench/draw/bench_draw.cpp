@@ -38,6 +38,7 @@ public:
     int messages = 0;
     void showMessage(const QString &) override { ++messages; }
     bool askQuestion(const QString &) override { return false; }
+    void showStatus(const QString &) override {}
     std::optional<FileAnswer> askFile(const FileRequest &) override { return std::nullopt; }
 };
 

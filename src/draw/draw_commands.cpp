@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <limits>
 
 namespace lotdraw::draw {
 
@@ -276,29 +277,131 @@ void showStartPlace(store::Store &store, store::Ui &ui)
 
 // ---- the move -----------------------------------------------------------------------------
 
-void moveParticipant(store::Store &store)
+namespace {
+
+// True when the person stands on the sheet more often than the list holds them: one of those on
+// the sheet has no row left in the list.
+bool standsOnlyOnSheet(store::Store &store, const QString &key)
+{
+    const dbf::DbfTable &sheet = store.AT1;
+    const dbf::DbfTable &list = store.AT2;
+    const bool withTeam = bothHoldTeams(store);
+    auto count = [&](const dbf::DbfTable &table, int enough) {
+        const int fio = table.fieldIndex(kFio);
+        const int team = withTeam ? table.fieldIndex(kTeam) : -1;
+        int n = 0;
+        for (int r = 0; r < table.rowCount() && n < enough; ++r) {
+            if (personKey(table.rowText(r, fio), team >= 0 ? table.rowText(r, team) : QString(),
+                          withTeam) == key)
+                ++n;
+        }
+        return n;
+    };
+    const int onSheet = count(sheet, std::numeric_limits<int>::max());
+    return count(list, onSheet) < onSheet;
+}
+
+const QString kNotMoved =
+    QStringLiteral("Участник не перемещен: место и список остались как были.");
+
+// The error of a step that failed, with what became of the move.
+[[noreturn]] void failMove(const Error &error, const QString &outcome)
+{
+    throw Error(error.message() + QLatin1Char('\n') + outcome);
+}
+
+} // namespace
+
+void moveParticipant(store::Store &store, store::Ui &ui)
 {
     dbf::DbfTable &list = store.AT2;
     dbf::DbfTable &sheet = store.AT1;
     if (sheet.eof() || list.eof()) // closed, empty or past the end (a row being begun is a row)
         return;
 
-    // The row the operator sees is the one moved: a changed row is written first, so that the
-    // name placed and the participant removed are the same. A row started and left untouched
-    // holds nobody: it is dropped and nothing moves.
-    const bool untouchedNewRow = list.state() == TableState::Insert && !list.modified();
-    list.checkBrowseMode();
-    if (untouchedNewRow || list.eof())
-        return;
+    QString name;
+    QString team;
+    int participant = 0;
+    int place = 0;
+    QString occupant;
+    QString occupantTeam;
+    bool putBack = false;
+    try {
+        // The row the operator sees is the one moved: a changed row is written first, so that
+        // the name placed and the participant removed are the same. A row started and left
+        // untouched holds nobody: it is dropped and nothing moves.
+        const bool untouchedNewRow = list.state() == TableState::Insert && !list.modified();
+        list.checkBrowseMode();
+        if (untouchedNewRow || list.eof())
+            return;
+        name = list.fieldText(kFio);
+        team = list.fieldIndex(kTeam) >= 0 ? list.fieldText(kTeam) : QString();
+        participant = list.recNo();
+        place = sheet.recNo();
+        // A name being typed into the place is replaced: the occupant is the one the file
+        // holds.
+        sheet.cancel();
+        occupant = sheet.fieldText(kFio);
+        occupantTeam = sheet.fieldIndex(kTeam) >= 0 ? sheet.fieldText(kTeam) : QString();
+        putBack = !isFreePlace(occupant) &&
+                  standsOnlyOnSheet(store, personKey(occupant, occupantTeam, bothHoldTeams(store)));
+    } catch (const Error &e) {
+        failMove(e, kNotMoved);
+    }
 
-    const QString name = list.fieldText(kFio);
-    const QString team = list.fieldIndex(kTeam) >= 0 ? list.fieldText(kTeam) : QString();
-    // A name being typed into the place stays in the buffer and is replaced. The write throws if
-    // the place cannot be written: the participant then stays listed.
-    fillPlace(sheet, name, team);
-
-    list.deleteRecord(); // its after-delete event packs the list and renumbers it
+    // The place first: the table puts it back itself when the write fails.
+    try {
+        fillPlace(sheet, name, team);
+    } catch (const Error &e) {
+        failMove(e, kNotMoved);
+    }
+    // Then the list, each step taken back should a later one fail.
+    auto takeBack = [&](const Error &e, bool appended) {
+        const bool listBack = !appended || list.undoLastWrite();
+        sheet.go(place);
+        const bool placeBack = sheet.undoLastWrite();
+        if (listBack && placeBack)
+            failMove(e, kNotMoved);
+        failMove(e, QStringLiteral("Перемещение прервано и не отменено полностью: проверьте место "
+                                   "%1 и список.")
+                        .arg(place));
+    };
+    int backAt = 0;
+    if (putBack) {
+        try {
+            list.append(); // numbered as a new row by the list's own event
+            list.setFieldText(kFio, occupant);
+            if (list.fieldIndex(kTeam) >= 0)
+                list.setFieldText(kTeam, occupantTeam);
+            list.post();
+            backAt = list.recNo();
+            list.go(participant);
+        } catch (const Error &e) {
+            if (list.state() != TableState::Browse)
+                list.cancel();
+            takeBack(e, list.recordCount() == backAt && backAt > 0);
+        }
+    }
+    const int before = list.recordCount();
+    try {
+        list.deleteRecord(); // its after-delete event packs the list and renumbers it
+    } catch (const Error &e) {
+        // A deletion that went through has moved the participant, whatever came after it.
+        if (list.recordCount() == before)
+            takeBack(e, putBack);
+        throw Error(e.message() + QLatin1Char('\n') +
+                    QStringLiteral("Участник перемещен в место %1.").arg(place));
+    }
     list.pack();
+    if (putBack) {
+        const QString who =
+            occupantTeam.trimmed().isEmpty()
+                ? occupant.trimmed()
+                : QStringLiteral("%1 (%2)").arg(occupant.trimmed(), occupantTeam.trimmed());
+        ui.showStatus(QStringLiteral("%1 возвращен в список под номером %2.")
+                          .arg(who)
+                          .arg(list.recordCount()));
+    }
 }
 
 } // namespace lotdraw::draw

@@ -71,8 +71,14 @@ void showStartPlace(store::Store &store, store::Ui &ui);
 // out of the list, which its after-delete event packs and renumbers. The list row is settled
 // first: a changed row is written and the name moved is the one written (with its team, where the
 // sheet holds teams); an untouched new row is dropped and nothing is moved. Nothing happens on an
-// empty list or sheet. The participant leaves the list only once the place holds that very name;
-// errors are thrown (lotdraw::Error).
-void moveParticipant(store::Store &store);
+// empty list or sheet.
+//
+// An occupant replaced who is not in the list (counted by name and team as the draw counts: it
+// stands on the sheet more often than the list holds it) goes back to the end of the list with
+// its team, numbered as a new row, and the status line says so.
+//
+// The move is one step: it completes, or it leaves both tables as they were. A failure throws
+// lotdraw::Error with the reason and a line that says which of the two it was.
+void moveParticipant(store::Store &store, store::Ui &ui);
 
 } // namespace lotdraw::draw

@@ -303,7 +303,7 @@ TEST_F(CommandTest, RecordsMarkedByAnotherProgramTakePartInNothing)
 
     store.AT2.go(2);
     store.AT1.go(1);
-    ASSERT_TRUE(click([&] { draw::moveParticipant(store); }));
+    ASSERT_TRUE(click([&] { draw::moveParticipant(store, ui); }));
     EXPECT_EQ(listFileRows(), (QStringList{"Анна|1", "Глеб|2", "Егор|3"}));
     EXPECT_EQ(store.AT2.markedCount(), 0);
     EXPECT_TRUE(errors.isEmpty());
