@@ -3,8 +3,10 @@
 // into a sheet of 8 places (the command with its store cycle, until the window has painted),
 // each on a list of 1,000,000 participants against the same on an empty list and on a list of
 // 100 (longer than the grid shows, so that the move scrolls and the draw fills the sheet as on
-// the long one), in the same run. Nothing a move or a draw does may grow with the rows. Prints
-// the ratios.
+// the long one), in the same run. Nothing a move or a draw does may grow with the rows: the goal
+// is the long list within 1.1 times the list of 100. Prints the ratios, of the medians when run
+// with --benchmark_repetitions (the machine's load wanders; add
+// --benchmark_enable_random_interleaving=true).
 //
 // With teams, participant i is in club i mod 4: the 8 placed share their clubs two by two, so the
 // draw with teams runs, which the benchmark checks at every draw.
@@ -163,7 +165,9 @@ BENCHMARK(BM_DrawTeams)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
-void printRatio(const RatioReporter &r, const char *what, const std::string &name)
+// `emptyNote` says what the empty list does differently, if anything.
+void printRatio(const RatioReporter &r, const char *what, const std::string &name,
+                const char *emptyNote = "")
 {
     auto time = [&](int rows) { return r.time(name + "/" + std::to_string(rows) + "/real_time"); };
     const double full = time(kLong);
@@ -172,8 +176,8 @@ void printRatio(const RatioReporter &r, const char *what, const std::string &nam
     std::printf("%s, %d rows: %.1f us\n", what, kLong, full);
     for (const int rows : {0, kShort}) {
         if (time(rows) > 0)
-            std::printf("  against %d rows: %.1f us, ratio %.2f\n", rows, time(rows),
-                        full / time(rows));
+            std::printf("  against %d rows%s: %.1f us, ratio %.2f\n", rows,
+                        rows == 0 ? emptyNote : "", time(rows), full / time(rows));
     }
 }
 
@@ -189,8 +193,11 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
     printRatio(reporter, "cursor move to the last row", "BM_MoveToLast");
-    printRatio(reporter, "draw into 8 places with its store cycle", "BM_Draw");
-    printRatio(reporter, "the same with teams in 4 clubs, the draw with teams", "BM_DrawTeams");
+    // An empty list has nobody to place: the draw says so and runs no store cycle.
+    const char *nobody = " (nobody to place, no store cycle)";
+    printRatio(reporter, "draw into 8 places with its store cycle", "BM_Draw", nobody);
+    printRatio(reporter, "the same with teams in 4 clubs, the draw with teams", "BM_DrawTeams",
+               nobody);
     std::fflush(stdout);
     worlds.clear();
     benchmark::Shutdown();
