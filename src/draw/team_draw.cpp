@@ -31,10 +31,13 @@
 // judged by what every team could reach on its own there, which is never better than what the
 // teams reach together: a way that cannot match the best found so far is not followed.
 //
-// Finding the best placement is a min-cost flow with convex costs, each member a unit of flow; so
-// two best placements are joined by best placements each moving one member. When no best
-// placement within the slack reaches its limit where the section has room for more, none can lie
-// beyond it.
+// A section costs, in its round, the pairs of club-mates it holds; rounds are compared from the
+// first. Finding the best placement is then a min-cost flow with convex costs (each team its own
+// copy of the bracket, the places shared), each member a unit of flow; so two best placements are
+// joined by best placements each moving one member. When no best placement within the slack
+// reaches its limit where the section has room for more, none can lie beyond it. Another section
+// size or cost per round (seeds kept apart, byes) fits the same scheme as long as each round's
+// cost stays convex in the members of a section.
 
 namespace lotdraw::draw {
 
