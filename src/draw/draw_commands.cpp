@@ -385,6 +385,7 @@ void moveParticipant(store::Store &store, store::Ui &ui)
     const int before = list.recordCount();
     try {
         list.deleteRecord(); // its after-delete event packs the list and renumbers it
+        list.pack();
     } catch (const Error &e) {
         // A deletion that went through has moved the participant, whatever came after it.
         if (list.recordCount() == before)
@@ -392,7 +393,6 @@ void moveParticipant(store::Store &store, store::Ui &ui)
         throw Error(e.message() + QLatin1Char('\n') +
                     QStringLiteral("Участник перемещен в место %1.").arg(place));
     }
-    list.pack();
     if (putBack) {
         const QString who =
             occupantTeam.trimmed().isEmpty()
