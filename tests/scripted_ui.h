@@ -25,6 +25,7 @@ inline bool ask(const QString &text, QStringList &questions, std::deque<bool> &r
 class ScriptedUi : public lotdraw::store::Ui {
 public:
     QStringList messages;
+    QStringList statuses; // texts put into the status line
     QStringList questions;
     std::deque<bool> replies; // empty: the operator says No
     std::vector<FileRequest> requests;
@@ -37,6 +38,8 @@ public:
     }
 
     bool askQuestion(const QString &text) override { return ask(text, questions, replies); }
+
+    void showStatus(const QString &text) override { statuses << text; }
 
     std::optional<FileAnswer> askFile(const FileRequest &request) override
     {

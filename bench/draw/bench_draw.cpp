@@ -1,15 +1,15 @@
-// The draw: 32 participants into a 32-place sheet with its store cycle, against 100,000
-// participants into a 32-place sheet, which stops at "Участников больше чем свободных мест!"
-// after the 32nd and then cycles the store. The stop ends the work: the second should cost no
-// more than a few times the first. Prints the ratio at the end.
+// The draw, on the tables the program ships (with the team field), filled by its own writes:
+// 32 participants into a 32-place sheet with its store cycle, against 100,000 participants into a
+// 32-place sheet, which stops at "Участников больше чем свободных мест!" after the 32nd and then
+// cycles the store. The stop ends the work: the second should cost no more than a few times the
+// first. Prints the ratio at the end.
 //
 // The draw with teams: the whole command for 32 participants in 8 teams of 4 into 32 places
-// against the same command over tables that hold teams but none shared (the draw without
-// teams), in the same run; the goal is at most 5 times. Then its core against the draw without
-// teams over the same participants in memory (start place and probing), and the core for other
-// mixes of teams, which should all stay well under 10 ms.
+// against the same command over 32 participants each in a club of its own (the draw without
+// teams), in the same run; the goal is at most 5 times. Each run checks which draw it was. Then its
+// core against the draw without teams over the same participants in memory (start place and
+// probing), and the core for other mixes of teams, which should all stay well under 10 ms.
 #include "common/error.h"
-#include "dbf/dbf_io.h"
 #include "draw/draw_commands.h"
 #include "draw/random.h"
 #include "draw/team_draw.h"
@@ -38,51 +38,22 @@ public:
     int messages = 0;
     void showMessage(const QString &) override { ++messages; }
     bool askQuestion(const QString &) override { return false; }
+    void showStatus(const QString &) override {}
     std::optional<FileAnswer> askFile(const FileRequest &) override { return std::nullopt; }
 };
 
-// What the tables hold of teams: no field, the field with no team, or 8 teams.
-enum class Teams { NoField, NoneShared, EightTeams };
-
-// A list of `count` participants with the team field: in 8 teams, one after another in list
-// order, or each without a team.
-void writeTeamList(const QString &path, int count, bool shared)
-{
-    dbf::createTableFile(path, dbf::participant::fileFields(dbf::participant::Team::With));
-    dbf::DbfTable t;
-    dbf::participant::bindFields(t);
-    t.setTableName(path);
-    t.setExclusive(true);
-    t.open();
-    for (int i = 0; i < count; ++i) {
-        t.append();
-        t.setFieldText(dbf::participant::kFio, QStringLiteral("Участник %1").arg(i + 1));
-        t.setFieldInt(dbf::participant::kPlace, i + 1);
-        t.setFieldText(dbf::participant::kTeam,
-                       shared ? QStringLiteral("Команда %1").arg(i % 8 + 1) : QString());
-        t.post();
-    }
-    t.close();
-}
-
-// A program folder with a list of `participants` and the store open on it.
+// A program folder with the shipped tables, a list of `participants` in `clubs` clubs (none
+// without), and the store open on it.
 struct World {
     QTemporaryDir dir;
     QTextDocument header;
     store::Store store{header};
     BenchUi ui;
 
-    explicit World(int participants, Teams teams = Teams::NoField)
+    explicit World(int participants, int clubs = 0)
     {
         QDir::setCurrent(dir.path()); // the header text is written here
-        dbf::createTableFile(dir.filePath("sort.dbf"),
-                             dbf::participant::fileFields(teams == Teams::NoField
-                                                              ? dbf::participant::Team::Without
-                                                              : dbf::participant::Team::With));
-        if (teams == Teams::NoField)
-            writeSampleList(dir.filePath("name.dbf"), participants);
-        else
-            writeTeamList(dir.filePath("name.dbf"), participants, teams == Teams::EightTeams);
+        writeShippedTables(dir.path(), participants, clubs);
         store.setExecutableDirForTesting(dir.path());
         draw::installSheetGuards(store);
         list::installListEvents(store);
@@ -90,41 +61,46 @@ struct World {
     }
 };
 
-void drawInto32(benchmark::State &state, int participants, Teams teams = Teams::NoField)
+// `clubs` of 8 gives 8 teams of 4 among 32, 50 a club of its own to each of 32, 0 no team at
+// all; only the first is the draw with teams.
+void drawInto32(benchmark::State &state, int participants, int clubs)
 {
-    World w(participants, teams);
-    draw::SeedRandomForTesting(1);
+    const bool withTeams = clubs > 0 && clubs < 32;
+    World w(participants, clubs);
+    bool asItShould = true;
     for (auto _ : state) {
         state.PauseTiming();
         draw::buildSheet(w.store, w.ui, 32);
         w.ui.messages = 0;
         state.ResumeTiming();
-        draw::drawLots(w.store, w.ui);
+        const draw::DrawOutcome outcome = draw::drawLots(w.store, w.ui);
+        asItShould = asItShould && outcome.placed == 32 && outcome.withTeams == withTeams &&
+                     outcome.noRoom == (participants > 32) &&
+                     w.ui.messages == (participants > 32 ? 1 : 0);
     }
-    const bool stopped = w.ui.messages == 1;
-    if (stopped != (participants > 32))
-        state.SkipWithError("the draw did not end as it should");
+    if (!asItShould)
+        state.SkipWithError("the draw did not go the way it names");
     state.counters["participants"] = participants;
 }
 
 void BM_Draw32Into32(benchmark::State &state)
 {
-    drawInto32(state, 32);
+    drawInto32(state, 32, 0);
 }
 
 void BM_Draw100000Into32(benchmark::State &state)
 {
-    drawInto32(state, 100000);
+    drawInto32(state, 100000, 0);
 }
 
 void BM_DrawCommandNoTeamShared(benchmark::State &state)
 {
-    drawInto32(state, 32, Teams::NoneShared);
+    drawInto32(state, 32, 50);
 }
 
 void BM_DrawCommandEightTeams(benchmark::State &state)
 {
-    drawInto32(state, 32, Teams::EightTeams);
+    drawInto32(state, 32, 8);
 }
 
 BENCHMARK(BM_Draw32Into32)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -136,12 +112,11 @@ BENCHMARK(BM_DrawCommandEightTeams)->Unit(benchmark::kMillisecond)->UseRealTime(
 // free place from there on, wrapping.
 void BM_DrawWithoutTeams32Into32(benchmark::State &state)
 {
-    draw::SeedRandomForTesting(1);
     for (auto _ : state) {
         std::vector<bool> taken(32, false);
         std::vector<int> got(32, 0);
         for (int &place : got) {
-            int i = draw::startPlace(draw::NextRandom(), 32);
+            int i = draw::randomStartPlace(32);
             while (taken[size_t(i - 1)])
                 i = i == 32 ? 1 : i + 1;
             taken[size_t(i - 1)] = true;
@@ -173,6 +148,8 @@ const TeamMix teamMixes[] = {
      "AAAAAAAAABBBCCDD"},
     {"a team of 9 into 8 free pairs, partners of 7 hand-typed members",
      "..BC..DE..FG..HI..JK..LM..NO..PQ", "AAAAAAAAABCDEFGH"},
+    {"1 team of 17", "................................", "AAAAAAAAAAAAAAAAA..............."},
+    {"4 teams of 5", "................................", "AAAAABBBBBCCCCCDDDDD............"},
 };
 
 void BM_DrawWithTeams(benchmark::State &state)
@@ -184,9 +161,16 @@ void BM_DrawWithTeams(benchmark::State &state)
     QStringList teams;
     for (const char *c = mix.participants; *c; ++c)
         teams << (*c == '.' ? QString() : QString(QChar(*c)));
-    draw::SeedRandomForTesting(1);
-    for (auto _ : state)
+    const draw::TeamDrawCounts before = draw::teamDrawCounts();
+    qint64 runs = 0;
+    for (auto _ : state) {
         benchmark::DoNotOptimize(draw::drawWithTeams(places, teams));
+        ++runs;
+    }
+    const draw::TeamDrawCounts after = draw::teamDrawCounts();
+    if (after.runs - before.runs != runs || after.greedy != before.greedy ||
+        after.approximate != before.approximate)
+        state.SkipWithError("the draw with teams did not count exactly");
     state.SetLabel(mix.name);
 }
 BENCHMARK(BM_DrawWithTeams)
@@ -197,14 +181,14 @@ BENCHMARK(BM_DrawWithTeams)
 void printTeamRatios(const RatioReporter &reporter)
 {
     const double command = reporter.time("BM_Draw32Into32/real_time");
-    const double withoutShared = reporter.time("BM_DrawCommandNoTeamShared/real_time");
+    const double withoutTeams = reporter.time("BM_DrawCommandNoTeamShared/real_time");
     const double withTeams = reporter.time("BM_DrawCommandEightTeams/real_time");
-    if (withoutShared > 0 && withTeams > 0) {
-        std::printf("\nthe draw command, 32 participants into 32 places, tables with teams:\n"
-                    "no team shared (the draw without teams): %.2f ms\n"
-                    "in 8 teams of 4: %.2f ms\n"
+    if (withoutTeams > 0 && withTeams > 0) {
+        std::printf("\nthe draw command, 32 participants into 32 places, the shipped tables:\n"
+                    "each in a club of its own (the draw without teams): %.2f ms\n"
+                    "in 8 teams of 4 (the draw with teams): %.2f ms\n"
                     "ratio %.2f (goal at most 5)\n",
-                    withoutShared, withTeams, withTeams / withoutShared);
+                    withoutTeams, withTeams, withTeams / withoutTeams);
     }
     const double plain = reporter.time("BM_DrawWithoutTeams32Into32/real_time");
     const double teams = reporter.time("BM_DrawWithTeams/0/real_time");

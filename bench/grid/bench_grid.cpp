@@ -1,11 +1,17 @@
-// The grids as the operator waits for them, in the real window: a cursor move to the last row of
-// the list (Ctrl+End, until the window has painted) and a draw into a sheet of 8 places (the
-// command with its store cycle, until the window has painted), each on a list of 1,000,000
-// participants against the same on an empty list and on a list of 100 (longer than the grid
-// shows, so that the move scrolls and the draw fills the sheet as on the long one), in the same
-// run. Nothing a move or a draw does may grow with the rows. Prints the ratios.
+// The grids as the operator waits for them, in the real window on the tables the program ships:
+// a cursor move to the last row of the list (Ctrl+End, until the window has painted) and a draw
+// into a sheet of 8 places (the command with its store cycle, until the window has painted),
+// each on a list of 1,000,000 participants against the same on an empty list and on a list of
+// 100 (longer than the grid shows, so that the move scrolls and the draw fills the sheet as on
+// the long one), in the same run. Nothing a move or a draw does may grow with the rows: the goal
+// is the long list within 1.1 times the list of 100. Prints the ratios, of the medians when run
+// with --benchmark_repetitions (the machine's load wanders; add
+// --benchmark_enable_random_interleaving=true).
+//
+// With teams, participant i is in club i mod 4: the 8 placed share their clubs two by two, so the
+// draw with teams runs, which the benchmark checks at every draw.
 #include "app/main_form.h"
-#include "draw/random.h"
+#include "draw/team_draw.h"
 #include "grid/data_grid.h"
 #include "ratio_reporter.h"
 #include "sample_list.h"
@@ -52,8 +58,7 @@ struct World {
     World(int participants, bool teams)
     {
         QDir::setCurrent(dir.path()); // the header text is written here
-        writeSampleList(dir.filePath("sort.dbf"), 0);
-        writeSampleList(dir.filePath("name.dbf"), participants, teams);
+        writeShippedTables(dir.path(), participants, teams ? 4 : 0);
         form = std::make_unique<app::TMainForm>(ui);
         form->store().setExecutableDirForTesting(dir.path());
         form->show();
@@ -112,7 +117,9 @@ void BM_MoveToLast(benchmark::State &state)
 void draw(benchmark::State &state, bool teams)
 {
     World &w = world(int(state.range(0)), teams);
-    draw::SeedRandomForTesting(1);
+    const bool anyone = state.range(0) > 0;
+    const draw::TeamDrawCounts before = draw::teamDrawCounts();
+    qint64 draws = 0;
     for (auto _ : state) {
         state.PauseTiming();
         w.form->ToolButton12->click(); // a fresh sheet of 8 free places
@@ -121,10 +128,15 @@ void draw(benchmark::State &state, bool teams)
         state.ResumeTiming();
         w.form->ToolButton4->click();
         w.settle();
+        ++draws;
     }
-    // The long list fills the sheet and stops at the message; the empty one places nobody.
-    if (w.ui.boxes != (state.range(0) > 0 ? 1 : 0))
+    // The long list fills the sheet and stops at the message; the empty one places nobody and
+    // says so.
+    if (w.ui.boxes != 1)
         state.SkipWithError("the draw did not end as it should");
+    const draw::TeamDrawCounts after = draw::teamDrawCounts();
+    if (after.runs - before.runs != (teams && anyone ? draws : 0) || after.greedy != before.greedy)
+        state.SkipWithError(teams ? "the draw with teams did not run" : "a draw with teams ran");
     state.counters["rows"] = double(state.range(0));
 }
 
@@ -133,8 +145,7 @@ void BM_Draw(benchmark::State &state)
     draw(state, false);
 }
 
-// The same with the team field, every participant in one of 50 clubs: the draw that keeps teams
-// apart.
+// The same with the team field, the participants in 4 clubs: the draw that keeps teams apart.
 void BM_DrawTeams(benchmark::State &state)
 {
     draw(state, true);
@@ -154,7 +165,9 @@ BENCHMARK(BM_DrawTeams)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
-void printRatio(const RatioReporter &r, const char *what, const std::string &name)
+// `emptyNote` says what the empty list does differently, if anything.
+void printRatio(const RatioReporter &r, const char *what, const std::string &name,
+                const char *emptyNote = "")
 {
     auto time = [&](int rows) { return r.time(name + "/" + std::to_string(rows) + "/real_time"); };
     const double full = time(kLong);
@@ -163,8 +176,8 @@ void printRatio(const RatioReporter &r, const char *what, const std::string &nam
     std::printf("%s, %d rows: %.1f us\n", what, kLong, full);
     for (const int rows : {0, kShort}) {
         if (time(rows) > 0)
-            std::printf("  against %d rows: %.1f us, ratio %.2f\n", rows, time(rows),
-                        full / time(rows));
+            std::printf("  against %d rows%s: %.1f us, ratio %.2f\n", rows,
+                        rows == 0 ? emptyNote : "", time(rows), full / time(rows));
     }
 }
 
@@ -180,8 +193,11 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
     printRatio(reporter, "cursor move to the last row", "BM_MoveToLast");
-    printRatio(reporter, "draw into 8 places with its store cycle", "BM_Draw");
-    printRatio(reporter, "the same with teams in 50 clubs", "BM_DrawTeams");
+    // An empty list has nobody to place: the draw says so and runs no store cycle.
+    const char *nobody = " (nobody to place, no store cycle)";
+    printRatio(reporter, "draw into 8 places with its store cycle", "BM_Draw", nobody);
+    printRatio(reporter, "the same with teams in 4 clubs, the draw with teams", "BM_DrawTeams",
+               nobody);
     std::fflush(stdout);
     worlds.clear();
     benchmark::Shutdown();

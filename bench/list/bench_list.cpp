@@ -53,6 +53,7 @@ public:
         ++questions;
         return false;
     }
+    void showStatus(const QString &) override {}
     std::optional<FileAnswer> askFile(const FileRequest &) override
     {
         return FileAnswer{answer, list::kTableFilter};

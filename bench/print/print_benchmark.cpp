@@ -42,6 +42,7 @@ struct QuietUi : lotdraw::store::Ui {
         std::fprintf(stderr, "%s\n", qPrintable(text));
         return false;
     }
+    void showStatus(const QString &) override {}
     std::optional<FileAnswer> askFile(const FileRequest &) override { return std::nullopt; }
 };
 

@@ -1,7 +1,6 @@
 #include "app/main_form.h"
 #include "app/translation.h"
 #include "app/window_ui.h"
-#include "draw/random.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -12,8 +11,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Жеребьевка"));
     lotdraw::app::installRussianTranslation(app);
-    // Every run draws differently: the generator starts from the system's entropy.
-    lotdraw::draw::SeedRandomFromEntropy();
     lotdraw::app::WidgetUi ui;
     try {
         lotdraw::app::TMainForm form(ui);

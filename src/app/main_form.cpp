@@ -90,6 +90,7 @@ TMainForm::~TMainForm()
 {
     // The grids and the navigator follow the tables of the store; they go first.
     setErrorReporter(nullptr);
+    m_ui.setStatusLine({});
     qApp->removeEventFilter(this);
     delete centralWidget();
     delete ToolBar1;
@@ -406,6 +407,7 @@ void TMainForm::FormCreate()
 {
     qApp->installEventFilter(this);
     setErrorReporter([this](const QString &message) { m_ui.showError(message); });
+    m_ui.setStatusLine([this](const QString &text) { showNotice(text); });
 }
 
 void TMainForm::ShowHint()
@@ -480,7 +482,7 @@ void TMainForm::ToolButton12Click()
 
 void TMainForm::SpeedButton1Click()
 {
-    runGuarded([&] { draw::moveParticipant(m_store); });
+    runGuarded([&] { draw::moveParticipant(m_store, m_ui); });
 }
 
 void TMainForm::ToolButton13Click()

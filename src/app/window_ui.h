@@ -2,6 +2,8 @@
 
 #include "store/ui.h"
 
+#include <functional>
+
 class QMessageBox;
 class QWidget;
 
@@ -16,6 +18,21 @@ public:
     virtual void showError(const QString &message) = 0;
     // The platform's confirmation before a delete: true on OK.
     virtual bool confirm(const QString &question) = 0;
+
+    // The status line is the window's: it hands it over with setStatusLine (and takes it back
+    // with an empty function); until then a text goes nowhere.
+    void showStatus(const QString &text) override
+    {
+        if (m_statusLine)
+            m_statusLine(text);
+    }
+    void setStatusLine(std::function<void(const QString &)> line)
+    {
+        m_statusLine = std::move(line);
+    }
+
+private:
+    std::function<void(const QString &)> m_statusLine;
 };
 
 // The message as the default error box shows it: a full stop added unless the message already

@@ -360,6 +360,7 @@ void DbfTable::open()
     m_header = std::move(header);
     m_marks = std::move(marks);
     m_deleting.reset();
+    m_lastWrite.reset();
     m_bound = std::move(boundFields);
     m_fileField = std::move(fileField);
     dropCache();
@@ -383,6 +384,7 @@ void DbfTable::close()
     m_file.reset();
     m_marks.clear();
     m_deleting.reset();
+    m_lastWrite.reset();
     m_blocks.clear();
     m_blocks.shrink_to_fit();
     m_buffer.clear();
@@ -833,6 +835,7 @@ void DbfTable::writeRecordAt(int recNo, const QByteArray &bytes)
         m_fileSize = m_file->size();
         writeFailed(reason);
     }
+    m_lastWrite = LastWrite{index, appending, oldRecord, m_header};
     m_fileSize = end + 1;
     m_endMarkOk = true;
     if (appending)
@@ -840,6 +843,40 @@ void DbfTable::writeRecordAt(int recNo, const QByteArray &bytes)
     cacheRecord(index, bytes);
     m_header.raw.replace(0, 32, head);
     m_header.language = kLanguageCp866;
+}
+
+bool DbfTable::undoLastWrite()
+{
+    if (!active() || m_state != TableState::Browse || !m_lastWrite)
+        return false;
+    const LastWrite last = *std::exchange(m_lastWrite, std::nullopt);
+    bool ok = m_file->repairAt(0, last.header.raw.left(32));
+    if (last.appended) {
+        const qint64 end = last.header.recordOffset(qint64(last.header.recordCount) + 1);
+        QString reason;
+        ok = ok && m_file->tryResize(end + 1, &reason) &&
+             m_file->repairAt(end, QByteArrayView(&kEndOfFile, 1));
+        // The cached block keeps no bytes of the record taken back.
+        const size_t b = size_t(last.index / quint32(m_recordsPerBlock));
+        const qint64 at = qint64(last.index % quint32(m_recordsPerBlock)) * m_header.recordLength;
+        if (b < m_blocks.size() && m_blocks[b].size() > at)
+            m_blocks[b].truncate(at);
+    } else {
+        ok = ok && m_file->repairAt(last.header.recordOffset(qint64(last.index) + 1), last.record);
+        cacheRecord(last.index, last.record);
+    }
+    m_header = last.header;
+    m_fileSize = m_file->size();
+    if (last.appended)
+        m_endMarkOk = ok; // the mark was written again at the old end
+    const int count = recordCount();
+    if (m_recNo > count) {
+        m_recNo = count;
+        m_eof = count == 0;
+    }
+    emit rowsReset();
+    emit currentChanged(currentRow());
+    return ok;
 }
 
 void DbfTable::rewriteFile(quint32 count, const std::function<QByteArrayView()> &records)
@@ -857,6 +894,7 @@ void DbfTable::rewriteFile(quint32 count, const std::function<QByteArrayView()> 
     m_header.language = kLanguageCp866;
     m_marks.clear();
     m_deleting.reset();
+    m_lastWrite.reset();
     dropCache();
 }
 

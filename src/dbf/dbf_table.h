@@ -192,6 +192,14 @@ public:
     // rewrite gets through, the error is thrown and file, records and cursor are as they were.
     void deleteRecord();
 
+    // Puts back what the last record write (a post) replaced: the record as it was, or no record
+    // where the write added one; the header's count and date too. For a command whose later step
+    // failed, so that it leaves the file as it was. In place, needing no room the file did not
+    // have, so a full disk takes it. False when there is nothing to take back (no write since the
+    // open or the last rewrite, or it was taken back), when a row is being edited, or when the
+    // disk refused even this.
+    bool undoLastWrite();
+
     // Whole-file operations: a new file is written beside the table (beside the file a link
     // points to) and renamed over it. They need an exclusive open.
     void pack();
@@ -329,6 +337,14 @@ private:
     std::vector<quint32> m_marks;
     std::optional<quint32> m_deleting;
     std::optional<KnownFile> m_known;
+    // What the last record write replaced, for undoLastWrite.
+    struct LastWrite {
+        quint32 index = 0;
+        bool appended = false;
+        QByteArray record; // the old record, when it was not appended
+        TableHeader header;
+    };
+    std::optional<LastWrite> m_lastWrite;
     // The records of the file, as stored, in blocks read when first needed.
     static constexpr int kBlockBytes = 64 * 1024;
     mutable std::vector<QByteArray> m_blocks;

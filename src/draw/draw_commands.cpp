@@ -4,7 +4,9 @@
 #include "draw/random.h"
 #include "draw/team_draw.h"
 
+#include <QHash>
 #include <algorithm>
+#include <limits>
 
 namespace lotdraw::draw {
 
@@ -75,11 +77,11 @@ bool isFreePlace(const QString &fio)
     return std::all_of(fio.begin(), fio.end(), [](QChar c) { return c.unicode() <= 32; });
 }
 
-int startPlace(int value, int placeCount)
+int randomStartPlace(int placeCount)
 {
     if (placeCount <= 0)
         return 0;
-    return int(qint64(value) * placeCount / 32768) + 1;
+    return int(uniformBelow(quint64(placeCount))) + 1;
 }
 
 namespace {
@@ -88,153 +90,318 @@ const QString kNoRoom = QStringLiteral("Участников больше чем
 
 // Writes a participant into a place: the name, and the team where the sheet holds one (none when
 // the list has no teams).
+// A write that fails leaves the place as the file holds it, not half edited.
 void fillPlace(dbf::DbfTable &sheet, const QString &name, const QString &team)
 {
     sheet.edit();
-    sheet.setFieldText(kFio, name);
-    if (sheet.fieldIndex(kTeam) >= 0)
-        sheet.setFieldText(kTeam, team);
-    sheet.post();
-}
-
-// The teams of the participants a draw can place, in list order: the first `places` of the list,
-// since a sheet has no more free places than that. Nothing when the list holds no teams. Reading
-// no further keeps a draw on a long list as quick as on a short one.
-QStringList listedTeams(const dbf::DbfTable &list, int places)
-{
-    QStringList teams;
-    const int team = list.fieldIndex(kTeam);
-    if (team < 0)
-        return teams;
-    const int rows = std::min(list.rowCount(), places);
-    for (int r = 0; r < rows; ++r)
-        teams << list.rowText(r, team);
-    return teams;
-}
-
-// The draw that keeps teams apart: every place read first, the placement drawn as a whole, then
-// written. What does not fit is told once, after what fits is placed.
-void drawKeepingTeamsApart(store::Store &store, store::Ui &ui, const QStringList &teams)
-{
-    dbf::DbfTable &list = store.AT2;
-    dbf::DbfTable &sheet = store.AT1;
-    if (sheet.isEmpty()) {
-        // As in the draw without teams: the sheet's guard refuses the place a write would begin.
-        sheet.edit();
+    try {
+        sheet.setFieldText(kFio, name);
+        if (sheet.fieldIndex(kTeam) >= 0)
+            sheet.setFieldText(kTeam, team);
+        sheet.post();
+    } catch (...) {
         sheet.cancel();
-        return;
+        throw;
     }
-    const bool sheetTeams = sheet.fieldIndex(kTeam) >= 0;
+}
+
+// Whether both tables hold teams: only then does a participant's team tell namesakes apart.
+bool bothHoldTeams(const store::Store &store)
+{
+    return store.AT1.fieldIndex(kTeam) >= 0 && store.AT2.fieldIndex(kTeam) >= 0;
+}
+
+// Who a participant is, as the draw and the move compare the list with the sheet: the name and,
+// where both tables hold teams, the team, each trimmed and case-folded as teams are.
+QString personKey(const QString &name, const QString &team, bool withTeam)
+{
+    return teamKey(name) + QChar(0) + (withTeam ? teamKey(team) : QString());
+}
+
+// The sheet as a draw finds it: its places, and how often each person stands there.
+struct SheetView {
     std::vector<SheetPlace> places;
+    int freePlaces = 0;
+    QHash<QString, int> standing;
+};
+
+SheetView readSheet(store::Store &store)
+{
+    dbf::DbfTable &sheet = store.AT1;
+    const bool sheetTeams = sheet.fieldIndex(kTeam) >= 0;
+    const bool withTeam = bothHoldTeams(store);
+    SheetView view;
     for (int k = 1; k <= store.PlaceCount; ++k) {
-        sheet.go(k); // a name being typed into a place is written first, as the other draw does
+        sheet.go(k); // a name being typed into a place is written first
         SheetPlace place;
-        place.free = isFreePlace(sheet.fieldText(kFio));
-        if (!place.free && sheetTeams)
-            place.team = sheet.fieldText(kTeam);
-        places.push_back(place);
+        const QString name = sheet.fieldText(kFio);
+        place.free = isFreePlace(name);
+        if (!place.free) {
+            if (sheetTeams)
+                place.team = sheet.fieldText(kTeam);
+            ++view.standing[personKey(name, place.team, withTeam)];
+        } else {
+            ++view.freePlaces;
+        }
+        view.places.push_back(place);
     }
-    const std::vector<int> where = drawWithTeams(places, teams);
-    // Those after the first teams.size() never find a free place.
-    bool allPlaced = list.rowCount() <= teams.size();
-    for (int i = 0; i < teams.size(); ++i) {
-        if (where[size_t(i)] == 0) {
-            allPlaced = false;
+    return view;
+}
+
+// Whom a draw places: the list's rows in order, passing over those without a name and those who
+// stand on the sheet, until the free places are taken.
+struct DrawPlan {
+    std::vector<int> rows;
+    QStringList teams; // of each row placed, empty without a team
+    int alreadyOnSheet = 0;
+    bool noRoom = false; // someone after them found no free place
+};
+
+DrawPlan planDraw(store::Store &store, SheetView &view)
+{
+    const dbf::DbfTable &list = store.AT2;
+    const int fio = list.fieldIndex(kFio);
+    const int team = list.fieldIndex(kTeam);
+    const bool withTeam = bothHoldTeams(store);
+    DrawPlan plan;
+    // Read no further than the free places need, so that a long list draws as quickly as a
+    // short one.
+    for (int r = 0; r < list.rowCount(); ++r) {
+        const QString name = list.rowText(r, fio);
+        if (isFreePlace(name))
+            continue;
+        const QString teamName = team >= 0 ? list.rowText(r, team) : QString();
+        const auto on = view.standing.find(personKey(name, teamName, withTeam));
+        if (on != view.standing.end() && *on > 0) {
+            --*on;
+            ++plan.alreadyOnSheet;
             continue;
         }
-        sheet.go(where[size_t(i)]);
-        fillPlace(sheet, list.rowText(i, list.fieldIndex(kFio)), teams[i]);
+        if (int(plan.rows.size()) == view.freePlaces) {
+            plan.noRoom = true;
+            break;
+        }
+        plan.rows.push_back(r);
+        plan.teams << teamName;
     }
-    if (!allPlaced)
-        ui.showMessage(kNoRoom);
-    store::CycleStore(store, ui);
+    return plan;
+}
+
+// The places of the draw without teams: for each participant in turn a start place, then the
+// first free place at or after it, wrapping from the last place to the first.
+std::vector<int> probePlaces(const std::vector<SheetPlace> &places, size_t participants)
+{
+    const int count = int(places.size());
+    std::vector<bool> free;
+    for (const SheetPlace &p : places)
+        free.push_back(p.free);
+    std::vector<int> where;
+    for (size_t i = 0; i < participants; ++i) {
+        int place = randomStartPlace(count);
+        while (!free[size_t(place - 1)])
+            place = place == count ? 1 : place + 1;
+        free[size_t(place - 1)] = false;
+        where.push_back(place);
+    }
+    return where;
+}
+
+// "N участник(а, ов) ..." in the form the number asks for.
+QString leftOutText(int n)
+{
+    const int last = n % 10;
+    const int lastTwo = n % 100;
+    if (last == 1 && lastTwo != 11)
+        return QStringLiteral("%1 участник уже стоит в сетке и не размещен повторно.").arg(n);
+    if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
+        return QStringLiteral("%1 участника уже стоят в сетке и не размещены повторно.").arg(n);
+    return QStringLiteral("%1 участников уже стоят в сетке и не размещены повторно.").arg(n);
 }
 
 } // namespace
 
-void drawLots(store::Store &store, store::Ui &ui)
+DrawOutcome drawLots(store::Store &store, store::Ui &ui)
 {
     dbf::DbfTable &list = store.AT2;
     dbf::DbfTable &sheet = store.AT1;
-    const int count = store.PlaceCount;
 
     // What the operator typed into the list takes part; a row started and left untouched does
-    // not, and an empty list places nobody.
+    // not.
     list.checkBrowseMode();
-    const QStringList teams = listedTeams(list, count);
-    if (teamsInPlay(teams)) {
-        drawKeepingTeamsApart(store, ui, teams);
-        return;
+    DrawOutcome outcome;
+    if (sheet.isEmpty()) {
+        // A sheet without places: writing there begins an insertion, which the sheet's guard
+        // refuses silently. Should a stale build flag let it through, the new row is dropped
+        // again: a draw never adds a place.
+        sheet.edit();
+        sheet.cancel();
+        return outcome;
     }
-    const bool listTeams = !teams.isEmpty();
-    list.goTop();
-    while (!list.eof()) {
-        const QString name = list.fieldText(kFio);
-        const int start = std::max(startPlace(NextRandom(), count), 1);
-        int i = start;
-        for (;;) {
-            if (sheet.isEmpty()) {
-                // A sheet without places: writing there begins an insertion, which the sheet's
-                // guard refuses silently. Should a stale build flag let it through, the new row
-                // is dropped again: a draw never adds a place.
-                sheet.edit();
-                sheet.cancel();
-                return;
-            }
-            sheet.go(i);
-            if (isFreePlace(sheet.fieldText(kFio))) {
-                fillPlace(sheet, name, listTeams ? list.fieldText(kTeam) : QString());
-                break;
-            }
-            bool lookedEverywhere = false;
-            if (i == count) {
-                i = 1;
-                lookedEverywhere = start == 1;
-            } else {
-                ++i;
-                lookedEverywhere = i == start;
-            }
-            if (lookedEverywhere) {
-                ui.showMessage(kNoRoom);
-                store::CycleStore(store, ui);
-                return;
-            }
-        }
-        list.skip(1);
+    SheetView view = readSheet(store);
+    const DrawPlan plan = planDraw(store, view);
+    outcome.alreadyOnSheet = plan.alreadyOnSheet;
+    outcome.noRoom = plan.noRoom;
+    if (plan.rows.empty() && !plan.noRoom) {
+        ui.showMessage(plan.alreadyOnSheet > 0
+                           ? QStringLiteral("Размещать некого: все участники списка уже стоят в "
+                                            "сетке.")
+                           : QStringLiteral("Размещать некого: в списке нет участников."));
+        return outcome;
     }
+
+    outcome.withTeams = teamsInPlay(view.places, plan.teams);
+    const std::vector<int> where = outcome.withTeams ? drawWithTeams(view.places, plan.teams)
+                                                     : probePlaces(view.places, plan.rows.size());
+    const int fio = list.fieldIndex(kFio);
+    for (size_t i = 0; i < plan.rows.size(); ++i) {
+        sheet.go(where[i]);
+        fillPlace(sheet, list.rowText(plan.rows[i], fio), plan.teams[qsizetype(i)]);
+        ++outcome.placed;
+    }
+    QStringList told;
+    if (plan.noRoom)
+        told << kNoRoom;
+    if (plan.alreadyOnSheet > 0)
+        told << leftOutText(plan.alreadyOnSheet);
+    if (!told.isEmpty())
+        ui.showMessage(told.join(QLatin1Char('\n')));
     store::CycleStore(store, ui);
+    return outcome;
 }
 
 void showStartPlace(store::Store &store, store::Ui &ui)
 {
-    ui.showMessage(QString::number(startPlace(NextRandom(), store.PlaceCount)));
+    const int places = store.PlaceCount;
+    ui.showMessage(QString::number(places > 0 ? uniformBelow(quint64(places)) : 0));
 }
 
 // ---- the move -----------------------------------------------------------------------------
 
-void moveParticipant(store::Store &store)
+namespace {
+
+// True when the person stands on the sheet more often than the list holds them: one of those on
+// the sheet has no row left in the list.
+bool standsOnlyOnSheet(store::Store &store, const QString &key)
+{
+    const dbf::DbfTable &sheet = store.AT1;
+    const dbf::DbfTable &list = store.AT2;
+    const bool withTeam = bothHoldTeams(store);
+    auto count = [&](const dbf::DbfTable &table, int enough) {
+        const int fio = table.fieldIndex(kFio);
+        const int team = withTeam ? table.fieldIndex(kTeam) : -1;
+        int n = 0;
+        for (int r = 0; r < table.rowCount() && n < enough; ++r) {
+            if (personKey(table.rowText(r, fio), team >= 0 ? table.rowText(r, team) : QString(),
+                          withTeam) == key)
+                ++n;
+        }
+        return n;
+    };
+    const int onSheet = count(sheet, std::numeric_limits<int>::max());
+    return count(list, onSheet) < onSheet;
+}
+
+const QString kNotMoved =
+    QStringLiteral("Участник не перемещен: место и список остались как были.");
+
+// The error of a step that failed, with what became of the move.
+[[noreturn]] void failMove(const Error &error, const QString &outcome)
+{
+    throw Error(error.message() + QLatin1Char('\n') + outcome);
+}
+
+} // namespace
+
+void moveParticipant(store::Store &store, store::Ui &ui)
 {
     dbf::DbfTable &list = store.AT2;
     dbf::DbfTable &sheet = store.AT1;
     if (sheet.eof() || list.eof()) // closed, empty or past the end (a row being begun is a row)
         return;
 
-    // The row the operator sees is the one moved: a changed row is written first, so that the
-    // name placed and the participant removed are the same. A row started and left untouched
-    // holds nobody: it is dropped and nothing moves.
-    const bool untouchedNewRow = list.state() == TableState::Insert && !list.modified();
-    list.checkBrowseMode();
-    if (untouchedNewRow || list.eof())
-        return;
+    QString name;
+    QString team;
+    int participant = 0;
+    int place = 0;
+    QString occupant;
+    QString occupantTeam;
+    bool putBack = false;
+    try {
+        // The row the operator sees is the one moved: a changed row is written first, so that
+        // the name placed and the participant removed are the same. A row started and left
+        // untouched holds nobody: it is dropped and nothing moves.
+        const bool untouchedNewRow = list.state() == TableState::Insert && !list.modified();
+        list.checkBrowseMode();
+        if (untouchedNewRow || list.eof())
+            return;
+        name = list.fieldText(kFio);
+        team = list.fieldIndex(kTeam) >= 0 ? list.fieldText(kTeam) : QString();
+        participant = list.recNo();
+        place = sheet.recNo();
+        // A name being typed into the place is replaced: the occupant is the one the file
+        // holds.
+        sheet.cancel();
+        occupant = sheet.fieldText(kFio);
+        occupantTeam = sheet.fieldIndex(kTeam) >= 0 ? sheet.fieldText(kTeam) : QString();
+        putBack = !isFreePlace(occupant) &&
+                  standsOnlyOnSheet(store, personKey(occupant, occupantTeam, bothHoldTeams(store)));
+    } catch (const Error &e) {
+        failMove(e, kNotMoved);
+    }
 
-    const QString name = list.fieldText(kFio);
-    const QString team = list.fieldIndex(kTeam) >= 0 ? list.fieldText(kTeam) : QString();
-    // A name being typed into the place stays in the buffer and is replaced. The write throws if
-    // the place cannot be written: the participant then stays listed.
-    fillPlace(sheet, name, team);
-
-    list.deleteRecord(); // its after-delete event packs the list and renumbers it
-    list.pack();
+    // The place first: the table puts it back itself when the write fails.
+    try {
+        fillPlace(sheet, name, team);
+    } catch (const Error &e) {
+        failMove(e, kNotMoved);
+    }
+    // Then the list, each step taken back should a later one fail.
+    auto takeBack = [&](const Error &e, bool appended) {
+        const bool listBack = !appended || list.undoLastWrite();
+        sheet.go(place);
+        const bool placeBack = sheet.undoLastWrite();
+        if (listBack && placeBack)
+            failMove(e, kNotMoved);
+        failMove(e, QStringLiteral("Перемещение прервано и не отменено полностью: проверьте место "
+                                   "%1 и список.")
+                        .arg(place));
+    };
+    int backAt = 0;
+    if (putBack) {
+        try {
+            list.append(); // numbered as a new row by the list's own event
+            list.setFieldText(kFio, occupant);
+            if (list.fieldIndex(kTeam) >= 0)
+                list.setFieldText(kTeam, occupantTeam);
+            list.post();
+            backAt = list.recNo();
+            list.go(participant);
+        } catch (const Error &e) {
+            if (list.state() != TableState::Browse)
+                list.cancel();
+            takeBack(e, list.recordCount() == backAt && backAt > 0);
+        }
+    }
+    const int before = list.recordCount();
+    try {
+        list.deleteRecord(); // its after-delete event packs the list and renumbers it
+        list.pack();
+    } catch (const Error &e) {
+        // A deletion that went through has moved the participant, whatever came after it.
+        if (list.recordCount() == before)
+            takeBack(e, putBack);
+        throw Error(e.message() + QLatin1Char('\n') +
+                    QStringLiteral("Участник перемещен в место %1.").arg(place));
+    }
+    if (putBack) {
+        const QString who =
+            occupantTeam.trimmed().isEmpty()
+                ? occupant.trimmed()
+                : QStringLiteral("%1 (%2)").arg(occupant.trimmed(), occupantTeam.trimmed());
+        ui.showStatus(QStringLiteral("%1 возвращен в список под номером %2.")
+                          .arg(who)
+                          .arg(list.recordCount()));
+    }
 }
 
 } // namespace lotdraw::draw

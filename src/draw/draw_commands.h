@@ -30,26 +30,38 @@ void refusePlaceDeletion(const store::Store &store);
 // A place is free when its name, stripped of characters 0 to 32 at both ends, is empty.
 bool isFreePlace(const QString &fio);
 
-// The place a drawn value (0 to 32767) starts the search at: value * placeCount / 32768 + 1,
-// which gives every place of the sheet the same share of the values. 0 when there are no places.
-int startPlace(int value, int placeCount);
+// The place the draw without teams starts a participant's search at: 1 to placeCount, each
+// exactly as likely (uniformBelow). 0 when there are no places, with nothing drawn.
+int randomStartPlace(int placeCount);
+
+// What a draw did, for tests and benchmarks; the window has no use for it.
+struct DrawOutcome {
+    int placed = 0;         // participants written into places
+    int alreadyOnSheet = 0; // listed participants left out, since they stand on the sheet
+    bool noRoom = false;    // some participant found no free place
+    bool withTeams = false; // the places were drawn by drawWithTeams
+};
 
 // The draw. Writes the list's row being edited if the operator changed it (an untouched new row
-// is dropped), then gives every listed participant, in list order, one generator value and puts
-// the name into the first free place at or after its start place, wrapping from the last place to
-// the first. The list keeps everyone. When a participant finds no free place,
-// "Участников больше чем свободных мест!" is shown once and the draw stops there; what was placed
-// stays. Ends with the store cycle. A sheet without places ends it silently through the sheet's
-// guard (lotdraw::Abort, no cycle); a failing table operation throws lotdraw::Error, no cycle.
+// is dropped), then places the listed participants, in list order, who are not on the sheet yet:
+// a listed name with its team (where both tables hold teams; compared with blanks at the ends
+// trimmed and letter case folded) counts as on the sheet as many times as it stands there, and
+// those are left out. A participant without a name places nobody and is passed over. Each goes
+// into a free place: without teams, to the first free place at or after a start place drawn
+// with randomStartPlace, wrapping from the last place to the first; where teams are in play
+// (teamsInPlay, over those who fit and the sheet's occupants), the places are drawn by
+// drawWithTeams. The list keeps everyone. When more are to be placed than there are free places,
+// the first ones fill them and "Участников больше чем свободных мест!" is shown; when some were
+// left out, the same box (or one of its own) says how many. Ends with the store cycle.
 //
-// When two listed participants share a team (teamsInPlay), the places are drawn by
-// drawWithTeams instead, the sheet's occupants counting for their teams where the sheet holds
-// them; those who find no free place are told of as above, once, after the others are placed.
-// Either way a place takes the participant's team with the name where both tables hold teams.
-void drawLots(store::Store &store, store::Ui &ui);
+// A draw with nobody to place says so and changes nothing (no cycle). A sheet without places
+// ends it silently through the sheet's guard (lotdraw::Abort, no cycle); a failing table
+// operation throws lotdraw::Error, no cycle, and what was written before stays. A place takes the
+// participant's team with the name where both tables hold teams.
+DrawOutcome drawLots(store::Store &store, store::Ui &ui);
 
-// The random test command: draws one value and shows the start place it gives (1 to PlaceCount),
-// or 0 on a sheet without places. Touches no table.
+// The random test command: draws q from 0 to PlaceCount - 1, each as likely, as a draw draws its
+// start places, and shows it; 0 on a sheet without places. Touches no table.
 void showStartPlace(store::Store &store, store::Ui &ui);
 
 // ---- the move -----------------------------------------------------------------------------
@@ -59,8 +71,14 @@ void showStartPlace(store::Store &store, store::Ui &ui);
 // out of the list, which its after-delete event packs and renumbers. The list row is settled
 // first: a changed row is written and the name moved is the one written (with its team, where the
 // sheet holds teams); an untouched new row is dropped and nothing is moved. Nothing happens on an
-// empty list or sheet. The participant leaves the list only once the place holds that very name;
-// errors are thrown (lotdraw::Error).
-void moveParticipant(store::Store &store);
+// empty list or sheet.
+//
+// An occupant replaced who is not in the list (counted by name and team as the draw counts: it
+// stands on the sheet more often than the list holds it) goes back to the end of the list with
+// its team, numbered as a new row, and the status line says so.
+//
+// The move is one step: it completes, or it leaves both tables as they were. A failure throws
+// lotdraw::Error with the reason and a line that says which of the two it was.
+void moveParticipant(store::Store &store, store::Ui &ui);
 
 } // namespace lotdraw::draw

@@ -1,45 +1,56 @@
 #include "draw/random.h"
 
-#include <random>
+#include "common/error.h"
+#include "common/os_random.h"
+
+#include <array>
+#include <bit>
 
 namespace lotdraw::draw {
 
 namespace {
 
-quint32 g_state = 1;
-bool g_seeded = false;
+std::function<quint64()> g_testWords;
 
-void advance()
-{
-    g_state = g_state * 22695477u + 1u;
-}
+// Words fetched from the system a batch at a time: one call of the system per draw of a sheet.
+std::array<quint64, 64> g_batch;
+size_t g_next = g_batch.size();
 
-void seed(quint32 state)
+quint64 systemWord()
 {
-    g_state = state;
-    g_seeded = true;
-    advance(); // the start-up step, whose value nobody sees
+    if (g_next == g_batch.size()) {
+        QString reason;
+        if (!os::randomBytes(g_batch.data(), sizeof g_batch, &reason))
+            throw Error(QStringLiteral("Нет случайных чисел от системы: %1").arg(reason));
+        g_next = 0;
+    }
+    const quint64 word = g_batch[g_next];
+    g_batch[g_next++] = 0; // a word is given once and not kept
+    return word;
 }
 
 } // namespace
 
-int NextRandom()
+quint64 randomWord()
 {
-    if (!g_seeded)
-        SeedRandomFromEntropy();
-    advance();
-    return int((g_state >> 16) & 0x7FFFu);
+    return g_testWords ? g_testWords() : systemWord();
 }
 
-void SeedRandomFromEntropy()
+quint64 uniformBelow(quint64 n)
 {
-    std::random_device source;
-    seed(quint32(source()));
+    if (n <= 1)
+        return 0;
+    const quint64 mask = ~quint64(0) >> std::countl_zero(n - 1);
+    for (;;) {
+        const quint64 value = randomWord() & mask;
+        if (value < n)
+            return value;
+    }
 }
 
-void SeedRandomForTesting(quint32 state)
+void setRandomWordsForTesting(std::function<quint64()> words)
 {
-    seed(state);
+    g_testWords = std::move(words);
 }
 
 } // namespace lotdraw::draw

@@ -1,22 +1,24 @@
 #pragma once
 
 #include <QtGlobal>
+#include <functional>
 
 namespace lotdraw::draw {
 
-// The draw's generator: one 32-bit state for the whole run, advanced as
-// state = state * 22695477 + 1 (mod 2^32). Used on the window's thread only.
+// Every random choice of the draw comes from here: bits of the operating system's cryptographic
+// source, so that no one who sees some draws can work out the next. Used on the window's thread
+// only.
 
-// The next value, 0 to 32767: (state >> 16) & 0x7FFF after advancing. A generator that was never
-// seeded seeds itself from the system's entropy first, so no run is ever predictable.
-int NextRandom();
+// 64 bits from the source. Throws lotdraw::Error when the system gives none.
+quint64 randomWord();
 
-// Seeds the state from the operating system's entropy source, then advances it one step. main()
-// calls it once at start-up.
-void SeedRandomFromEntropy();
+// A whole number from 0 to n - 1, each exactly as likely: the bits for the smallest power of two
+// not below n are drawn until they fall below n. 0 for n of 0 or 1, with nothing drawn. Throws as
+// randomWord does.
+quint64 uniformBelow(quint64 n);
 
-// Sets the state, then advances it one step, as start-up does. Tests only: the program never
-// calls it. State 1 gives 130 as the first value.
-void SeedRandomForTesting(quint32 state);
+// Tests only: the words randomWord gives, in place of the system's (an empty function restores
+// the system's), so that a test can feed the draw a chosen sequence.
+void setRandomWordsForTesting(std::function<quint64()> words);
 
 } // namespace lotdraw::draw

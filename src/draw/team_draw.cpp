@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <queue>
 #include <tuple>
 #include <unordered_map>
 
@@ -29,40 +31,75 @@
 // judged by what every team could reach on its own there, which is never better than what the
 // teams reach together: a way that cannot match the best found so far is not followed.
 //
-// Finding the best placement is a min-cost flow with convex costs, each member a unit of flow; so
-// two best placements are joined by best placements each moving one member. When no best
-// placement within the slack reaches its limit where the section has room for more, none can lie
-// beyond it.
+// A section costs, in its round, the pairs of club-mates it holds; rounds are compared from the
+// first. Finding the best placement is then a min-cost flow with convex costs (each team its own
+// copy of the bracket, the places shared), each member a unit of flow; so two best placements are
+// joined by best placements each moving one member. When no best placement within the slack
+// reaches its limit where the section has room for more, none can lie beyond it. Another section
+// size or cost per round (seeds kept apart, byes) fits the same scheme as long as each round's
+// cost stays convex in the members of a section.
 
 namespace lotdraw::draw {
 
 namespace {
 
-// ---- drawing from the generator -----------------------------------------------------------
+// ---- exact counts and uniform choices -----------------------------------------------------
 
-// `bits` (1 to 60) uniform bits from the top of 15-bit values, the generator's better end.
-quint64 randomBits(int bits)
+// An unsigned 128-bit number: counts of labellings on every sheet of up to 32 places (32! is
+// below 2^118).
+struct Wide {
+    quint64 high = 0;
+    quint64 low = 0;
+    auto operator<=>(const Wide &) const = default;
+};
+
+// a * b as 128 bits, from 32-bit halves so that no compiler's own type is needed.
+Wide multiply(quint64 a, quint64 b)
 {
-    quint64 value = 0;
-    int got = 0;
-    while (got < bits) {
-        value = (value << 15) | quint64(NextRandom());
-        got += 15;
-    }
-    return value >> (got - bits);
+    const quint64 a0 = a & 0xFFFFFFFFu, a1 = a >> 32;
+    const quint64 b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
+    const quint64 p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const quint64 middle = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
+    return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | (p00 & 0xFFFFFFFFu)};
 }
 
-// A uniform value from 0 to n - 1 (n from 1 to 2^53): values of the smallest power-of-two range
-// holding n are drawn until one falls below n, so no value is favoured.
-quint64 uniformBelow(quint64 n)
+// False when the sum or product does not fit.
+bool add(const Wide &a, const Wide &b, Wide &sum)
 {
-    if (n <= 1)
-        return 0;
-    int bits = 1;
-    while ((quint64(1) << bits) < n)
-        ++bits;
+    sum.low = a.low + b.low;
+    const quint64 carry = sum.low < a.low ? 1 : 0;
+    sum.high = a.high + b.high;
+    const bool over = sum.high < a.high;
+    sum.high += carry;
+    return !over && sum.high >= carry;
+}
+
+bool multiply(const Wide &a, const Wide &b, Wide &product)
+{
+    if (a.high != 0 && b.high != 0)
+        return false;
+    product = multiply(a.low, b.low);
+    const Wide cross = multiply(a.high != 0 ? a.high : b.high, a.high != 0 ? b.low : a.low);
+    if (cross.high != 0)
+        return false;
+    product.high += cross.low;
+    return product.high >= cross.low;
+}
+
+Wide subtract(const Wide &a, const Wide &b)
+{
+    return {a.high - b.high - (a.low < b.low ? 1 : 0), a.low - b.low};
+}
+
+// A uniform number from 0 to n - 1 (n above 0), by rejection as uniformBelow draws.
+Wide uniformWideBelow(const Wide &n)
+{
+    if (n.high == 0)
+        return {0, draw::uniformBelow(n.low)};
+    const Wide last = subtract(n, {0, 1});
+    const quint64 mask = ~quint64(0) >> std::countl_zero(last.high);
     for (;;) {
-        const quint64 value = randomBits(bits);
+        const Wide value{randomWord() & mask, randomWord()};
         if (value < n)
             return value;
     }
@@ -71,31 +108,31 @@ quint64 uniformBelow(quint64 n)
 template <class T> void shuffle(std::vector<T> &items)
 {
     for (size_t i = items.size(); i > 1; --i)
-        std::swap(items[i - 1], items[size_t(uniformBelow(i))]);
+        std::swap(items[i - 1], items[size_t(uniformBelow(quint64(i)))]);
 }
 
-// A number of labellings, which outgrows every integer type on a large sheet: a double mantissa in
-// [0.5, 1) with an exponent of its own. Exact while the value is an integer below 2^53.
-class Count {
+// An approximate number for counts past 128 bits, which only sheets of hundreds of places reach:
+// a double mantissa in [0.5, 1) with an exponent of its own.
+class Approximate {
 public:
-    Count() = default;
-    explicit Count(double value) { set(value, 0); }
+    Approximate() = default;
+    explicit Approximate(double value) { set(value, 0); }
 
-    Count operator*(const Count &other) const
+    Approximate operator*(const Approximate &other) const
     {
-        Count product;
+        Approximate product;
         product.set(m_mantissa * other.m_mantissa, m_exponent + other.m_exponent);
         return product;
     }
-    Count operator+(const Count &other) const
+    Approximate operator+(const Approximate &other) const
     {
         if (other.isZero())
             return *this;
         if (isZero())
             return other;
-        const Count &big = m_exponent >= other.m_exponent ? *this : other;
-        const Count &small = m_exponent >= other.m_exponent ? other : *this;
-        Count sum;
+        const Approximate &big = m_exponent >= other.m_exponent ? *this : other;
+        const Approximate &small = m_exponent >= other.m_exponent ? other : *this;
+        Approximate sum;
         sum.set(big.m_mantissa + std::ldexp(small.m_mantissa, small.m_exponent - big.m_exponent),
                 big.m_exponent);
         return sum;
@@ -118,28 +155,60 @@ private:
     int m_exponent = 0;
 };
 
-// Picks i with probability weights[i] / (the sum); some weight is positive. Exact while the sum is
-// below 2^53; above it the weights are rounded to 53 bits, and so is the fraction that picks.
+// A number of labellings: exact while it fits 128 bits, approximate beyond.
+class Count {
+public:
+    Count() = default;
+    explicit Count(quint64 value) : m_wide{0, value}, m_approximate(double(value)) {}
+
+    Count operator*(const Count &other) const
+    {
+        Count product;
+        product.m_exact =
+            m_exact && other.m_exact && multiply(m_wide, other.m_wide, product.m_wide);
+        product.m_approximate = m_approximate * other.m_approximate;
+        return product;
+    }
+    Count operator+(const Count &other) const
+    {
+        Count sum;
+        sum.m_exact = m_exact && other.m_exact && add(m_wide, other.m_wide, sum.m_wide);
+        sum.m_approximate = m_approximate + other.m_approximate;
+        return sum;
+    }
+    bool isZero() const { return m_approximate.isZero(); }
+    bool exact() const { return m_exact; }
+    const Wide &wide() const { return m_wide; }
+    const Approximate &approximate() const { return m_approximate; }
+
+private:
+    bool m_exact = true;
+    Wide m_wide;
+    Approximate m_approximate;
+};
+
+// Picks i with probability weights[i] / (the sum); some weight is positive. Exact while the sum
+// is; past 128 bits the weights are rounded to 53 bits, and so is the fraction that picks.
 size_t pickWeighted(const std::vector<Count> &weights)
 {
     Q_ASSERT(!weights.empty());
     Count total;
     for (const Count &w : weights)
         total = total + w;
-    if (total.exponent() <= 53) {
-        quint64 target = uniformBelow(quint64(total.scaled(0)));
+    if (total.exact()) {
+        Wide target = uniformWideBelow(total.wide());
         for (size_t i = 0;; ++i) {
-            const quint64 w = quint64(weights[i].scaled(0));
+            const Wide &w = weights[i].wide();
             if (target < w || i + 1 == weights.size())
                 return i;
-            target -= w;
+            target = subtract(target, w);
         }
     }
-    const int shift = total.exponent();
-    double target = std::ldexp(double(randomBits(53)), -53) * total.scaled(shift);
+    const int shift = total.approximate().exponent();
+    double target = std::ldexp(double(randomWord() >> 11), -53) * total.approximate().scaled(shift);
     size_t last = 0;
     for (size_t i = 0; i < weights.size(); ++i) {
-        const double w = weights[i].scaled(shift);
+        const double w = weights[i].approximate().scaled(shift);
         if (w <= 0)
             continue;
         if (target < w)
@@ -195,29 +264,45 @@ void normalise(State &state)
     state.resize(kept);
 }
 
-// Excess at each level (entry 0 unused), compared from the first round up.
+// What a team's members cost in one section of a round: the pairs of them that share it, each of
+// whom can meet the other in this round or an earlier one. Convex in the members, which the
+// search below relies on.
+int sectionCost(int members)
+{
+    return members * (members - 1) / 2;
+}
+
+// The part of a section's cost that the draw adds to `fixed` hand-typed members there: the rest
+// is the same for every placement.
+int addedCost(int fixed, int added)
+{
+    return sectionCost(fixed + added) - sectionCost(fixed);
+}
+
+// The cost of each round (entry 0, a single place, is always 0), compared from the first round
+// up: a later round gives way before an earlier one.
 struct Cost {
-    int excess[kMaxLevels] = {};
+    int pairs[kMaxLevels] = {};
 
     friend Cost operator+(const Cost &a, const Cost &b)
     {
         Cost sum;
         for (int i = 0; i < kMaxLevels; ++i)
-            sum.excess[i] = a.excess[i] + b.excess[i];
+            sum.pairs[i] = a.pairs[i] + b.pairs[i];
         return sum;
     }
     friend Cost operator*(int times, const Cost &a)
     {
         Cost product;
         for (int i = 0; i < kMaxLevels; ++i)
-            product.excess[i] = times * a.excess[i];
+            product.pairs[i] = times * a.pairs[i];
         return product;
     }
     friend bool operator<(const Cost &a, const Cost &b)
     {
         for (int i = 0; i < kMaxLevels; ++i) {
-            if (a.excess[i] != b.excess[i])
-                return a.excess[i] < b.excess[i];
+            if (a.pairs[i] != b.pairs[i])
+                return a.pairs[i] < b.pairs[i];
         }
         return false;
     }
@@ -230,12 +315,12 @@ constexpr Cost kUnbounded{{1}};
 struct Outcome {
     bool feasible = false;
     bool touches = false; // some best labelling has a count at the slack's limit
-    Cost cost{};          // the least excess in the section and below
+    Cost cost{};          // the least cost in the section and below
     Cost below{};         // the part of it in the halves
-    Count ways;           // labellings with that excess
+    Count ways;           // labellings with that cost
 };
 
-// The least excess one team could have in a section if the others took no room there.
+// The least cost one team could have in a section if the others took no room there.
 struct Bound {
     bool feasible = false;
     Cost cost{};
@@ -268,8 +353,8 @@ struct KeyHash {
     }
 };
 
-// A count a group's teams may put into the left half, and the least excess a team could have
-// in the two halves that way.
+// A count a group's teams may put into the left half, and the least cost a team could have in
+// the two halves that way.
 struct Box {
     int toLeft = 0;
     Cost bound{};
@@ -302,6 +387,8 @@ public:
 
     // The team of each place (-1 for none). Throws TooMuchWork past the work limit.
     std::vector<int> labelPlaces();
+    // Whether labelPlaces counted the best placements exactly, so that each had the same chance.
+    bool countedExactly() const { return m_exactCount; }
     // The same without counting: each section shared between its halves the way that would be
     // best if every team had them to itself, at random among the ways that tie.
     std::vector<int> labelGreedily();
@@ -324,6 +411,7 @@ private:
         return m_freeBefore[size_t(begin + size(level, index))] - m_freeBefore[size_t(begin)];
     }
     int profile(int level, const std::vector<int> &caps, const std::vector<int> &fixed);
+    Cost independentBound() const;
     const Count &binomial(int n, int k);
     // The most members a team may put into a section: its fair share plus the slack, and no more
     // than the section's free places.
@@ -336,7 +424,7 @@ private:
     const Outcome &solve(int level, qint64 index, const State &state);
     // Calls visit(scratch) for every way to share the state between the halves within the
     // limits, with the split in scratch.left, scratch.right, scratch.ways and scratch.fill,
-    // leaving out those whose excess in the halves is sure to be above `worst`, which the
+    // leaving out those whose cost in the halves is sure to be above `worst`, which the
     // visitor may lower as it goes.
     template <class Visit>
     void forEachSplit(int level, qint64 index, const State &state, Cost &worst, Visit visit);
@@ -348,6 +436,7 @@ private:
     qint64 m_work = 0;
     qint64 m_workLimit = 0;
     bool m_greedy = false;
+    bool m_exactCount = true;
     std::vector<qint64> m_freeBefore;
     std::vector<Team> m_teams;
     std::vector<int> m_rootProfiles;
@@ -439,6 +528,33 @@ const Count &TeamDraw::binomial(int n, int k)
     return m_pascal[size_t(n)][size_t(k)];
 }
 
+// The least cost of the teams if each had the sheet to itself, with no section too small for it:
+// at each round its members go, one after another, to the section that holds fewest of them.
+// The teams together never do better; where they do as well, every best placement keeps within
+// the fair shares (a section that gets a member holds at most one more than the fullest
+// section's least, and so no more than ceil(k / S)), so no slack can add a best placement.
+Cost TeamDraw::independentBound() const
+{
+    Cost bound{};
+    for (const Team &team : m_teams) {
+        for (int level = 1; level <= m_top; ++level) {
+            const qint64 sections = ((m_places - 1) >> level) + 1;
+            std::vector<int> held(size_t(sections), 0);
+            for (int p : team.fixedPlaces)
+                ++held[size_t(p >> level)];
+            std::priority_queue<int, std::vector<int>, std::greater<>> fewest(held.begin(),
+                                                                              held.end());
+            for (int n = 0; n < team.count; ++n) {
+                const int m = fewest.top();
+                fewest.pop();
+                bound.pairs[level] += m; // the pairs the new member makes
+                fewest.push(m + 1);
+            }
+        }
+    }
+    return bound;
+}
+
 qint64 TeamDraw::limit(int profileId) const
 {
     const Profile &p = m_profiles[size_t(profileId)];
@@ -457,9 +573,7 @@ Cost TeamDraw::nodeCost(int level, const State &state) const
     Cost cost{};
     for (const Group &g : state) {
         const Profile &p = m_profiles[size_t(g.profile)];
-        // Only what this draw adds counts: hand-typed excess is the same for every placement.
-        cost.excess[level] +=
-            g.teams * (std::max(0, p.fixed + g.count - p.cap) - std::max(0, p.fixed - p.cap));
+        cost.pairs[level] += g.teams * addedCost(p.fixed, g.count);
     }
     return cost;
 }
@@ -498,8 +612,7 @@ const Bound &TeamDraw::bound(int level, qint64 index, int profileId, int count)
                 result.cost = cost;
             result.feasible = true;
         }
-        result.cost.excess[level] +=
-            std::max(0, p.fixed + count - p.cap) - std::max(0, p.fixed - p.cap);
+        result.cost.pairs[level] += addedCost(p.fixed, count);
     }
     return m_bounds.emplace(key, result).first->second;
 }
@@ -557,7 +670,7 @@ void TeamDraw::forEachSplit(int level, qint64 index, const State &state, Cost &w
         s.bound = bound;
         visit(s);
     };
-    // Where no team could do better than no excess, there is nothing to cut off.
+    // Where no team could do better than no cost, there is nothing to cut off.
     const bool judged = std::any_of(s.boxes.begin(), s.boxes.end(),
                                     [](const Box &box) { return !(box.bound == Cost{}); });
     // Teams into boxes, group by group and box by box, as many into the better boxes as fit.
@@ -749,16 +862,20 @@ std::vector<int> TeamDraw::labelPlaces()
         members.push_back({int(t), m_rootProfiles[t], m_teams[t].count});
     }
     normalise(root);
-    // The slack grows until the best placements within it are the best of all: a placement
-    // without excess cannot be bettered, and when no best placement reaches the limit anywhere
-    // a section has room for more, no placement beyond the limit is as good. Past the number
-    // of places nothing limits but the free places, so the loop ends.
+    // The slack grows until the best placements within it are the best of all: one that does
+    // as well as the teams on their own cannot be bettered and lies within every slack, and when
+    // no best placement reaches the limit anywhere a section has room for more, no placement
+    // beyond the limit is as good. Past the number of places nothing limits but the free
+    // places, so the loop ends.
+    const Cost alone = independentBound();
     for (m_slack = 0;; m_slack = m_slack == 0 ? 1 : 2 * m_slack) {
         m_memo.clear();
         m_bounds.clear();
         const Outcome &whole = solve(m_top, 0, root);
-        if (whole.feasible && (whole.cost == Cost{} || !whole.touches))
+        if (whole.feasible && (whole.cost == alone || !whole.touches)) {
+            m_exactCount = whole.ways.exact();
             break;
+        }
     }
     place(m_top, 0, std::move(members));
     return m_labels;
@@ -769,17 +886,60 @@ std::vector<int> TeamDraw::labelPlaces()
 constexpr qint64 kWorkLimit = 300000;
 qint64 g_workLimit = kWorkLimit;
 
+TeamDrawCounts g_counts;
+
 // The team of each place (-1 for none): the exact draw, or, should counting take too long (only
 // ever seen on sheets of hundreds of places with many large teams), the greedy one.
 std::vector<int> labelTeams(const std::vector<bool> &freePlaces, const std::vector<Team> &teams)
 {
+    ++g_counts.runs;
     if (teams.empty())
         return std::vector<int>(freePlaces.size(), -1);
     try {
-        return TeamDraw(freePlaces, teams, g_workLimit).labelPlaces();
+        TeamDraw exact(freePlaces, teams, g_workLimit);
+        std::vector<int> labels = exact.labelPlaces();
+        g_counts.approximate += exact.countedExactly() ? 0 : 1;
+        return labels;
     } catch (const TooMuchWork &) {
+        ++g_counts.greedy;
         return TeamDraw(freePlaces, teams, std::numeric_limits<qint64>::max()).labelGreedily();
     }
+}
+
+// The teams the draw must keep apart: those with two members or more among the participants it
+// places (the first as many as there are free places) and the sheet's occupants, one of them at
+// least to be placed. Each with its hand-typed members' places (from 0) and its participants.
+struct TeamInPlay {
+    std::vector<int> fixedPlaces;
+    std::vector<int> participants;
+};
+
+std::vector<TeamInPlay> teamsToKeepApart(const std::vector<SheetPlace> &places,
+                                         const QStringList &participantTeams)
+{
+    qsizetype freePlaces = 0;
+    std::map<QString, TeamInPlay> seen;
+    for (size_t p = 0; p < places.size(); ++p) {
+        if (places[p].free) {
+            ++freePlaces;
+            continue;
+        }
+        const QString key = teamKey(places[p].team);
+        if (!key.isEmpty())
+            seen[key].fixedPlaces.push_back(int(p));
+    }
+    const qsizetype placed = std::min(participantTeams.size(), freePlaces);
+    for (qsizetype i = 0; i < placed; ++i) {
+        const QString key = teamKey(participantTeams[i]);
+        if (!key.isEmpty())
+            seen[key].participants.push_back(int(i));
+    }
+    std::vector<TeamInPlay> teams;
+    for (auto &[key, team] : seen) {
+        if (!team.participants.empty() && team.fixedPlaces.size() + team.participants.size() >= 2)
+            teams.push_back(std::move(team));
+    }
+    return teams;
 }
 
 } // namespace
@@ -795,16 +955,9 @@ QString teamKey(const QString &team)
     return team.mid(begin, end - begin).toCaseFolded();
 }
 
-bool teamsInPlay(const QStringList &participantTeams)
+bool teamsInPlay(const std::vector<SheetPlace> &places, const QStringList &participantTeams)
 {
-    QStringList keys;
-    for (const QString &team : participantTeams) {
-        const QString key = teamKey(team);
-        if (!key.isEmpty())
-            keys.push_back(key);
-    }
-    keys.sort();
-    return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
+    return !teamsToKeepApart(places, participantTeams).empty();
 }
 
 std::vector<int> drawWithTeams(const std::vector<SheetPlace> &places,
@@ -821,44 +974,25 @@ std::vector<int> drawWithTeams(const std::vector<SheetPlace> &places,
     const qsizetype placed =
         std::min<qsizetype>(participantTeams.size(), qsizetype(freeList.size()));
 
-    // Every team met, with its hand-typed members and its participants placed here.
-    struct Seen {
-        std::vector<int> fixedPlaces;
-        std::vector<int> participants;
-    };
-    std::map<QString, Seen> seen;
-    for (size_t p = 0; p < places.size(); ++p) {
-        const QString key = teamKey(places[p].team);
-        if (!places[p].free && !key.isEmpty())
-            seen[key].fixedPlaces.push_back(int(p));
-    }
-    for (qsizetype i = 0; i < placed; ++i) {
-        const QString key = teamKey(participantTeams[i]);
-        if (!key.isEmpty())
-            seen[key].participants.push_back(int(i));
-    }
-
     int top = 0;
     while ((qint64(1) << top) < qint64(places.size()))
         ++top;
     std::vector<Team> teams;
     std::vector<std::vector<int>> teamParticipants;
     std::vector<bool> constrained(size_t(participantTeams.size()), false);
-    for (const auto &[key, s] : seen) {
+    for (TeamInPlay &s : teamsToKeepApart(places, participantTeams)) {
         const qint64 members = qint64(s.fixedPlaces.size() + s.participants.size());
-        if (s.participants.empty() || members < 2)
-            continue;
         Team team;
         for (int level = 0; level <= top; ++level) {
             const qint64 sections = (qint64(places.size()) + (qint64(1) << level) - 1) >> level;
             team.caps.push_back(int((members + sections - 1) / sections));
         }
-        team.fixedPlaces = s.fixedPlaces;
+        team.fixedPlaces = std::move(s.fixedPlaces);
         team.count = int(s.participants.size());
         teams.push_back(std::move(team));
-        teamParticipants.push_back(s.participants);
         for (int i : s.participants)
             constrained[size_t(i)] = true;
+        teamParticipants.push_back(std::move(s.participants));
     }
 
     const std::vector<int> labels = labelTeams(freePlaces, teams);
@@ -880,6 +1014,11 @@ std::vector<int> drawWithTeams(const std::vector<SheetPlace> &places,
             result[size_t(i)] = leftOver[next++] + 1;
     }
     return result;
+}
+
+TeamDrawCounts teamDrawCounts()
+{
+    return g_counts;
 }
 
 void setTeamDrawWorkLimitForTesting(qint64 limit)

@@ -28,6 +28,8 @@ public:
     virtual void showMessage(const QString &text) = 0;
     // A question of the system's own in a box like it, with Yes and No; true on Yes.
     virtual bool askQuestion(const QString &text) = 0;
+    // Puts a text into the window's status line, where it stays until the next hint takes it.
+    virtual void showStatus(const QString &text) = 0;
     // A modal file dialog; nothing when the operator cancels.
     virtual std::optional<FileAnswer> askFile(const FileRequest &request) = 0;
 };

@@ -726,6 +726,24 @@ TEST_F(WindowTest, TablesWithTeamsShowTheTeamBesideTheNames)
     EXPECT_EQ(list.text(0, list.fieldIndex("TEAM")), "Динамо");
 }
 
+// A move onto a name typed by hand into the sheet puts that name back into the list, and the
+// status line of the window says so.
+TEST_F(WindowTest, AMoveOntoAHandTypedNameBringsItBackAndTheStatusLineSaysSo)
+{
+    start();
+    clickName(form->RxDBGrid1, 1);
+    type("Ручной");
+    key(Qt::Key_Down); // written into place 2
+    clickName(form->RxDBGrid2, 0);
+    clickName(form->RxDBGrid1, 1);
+    QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('\n').toStdString();
+    EXPECT_EQ(fileNames("sort.dbf"), (QStringList{"", "Иванов", "", ""}));
+    EXPECT_EQ(fileNames("name.dbf"), (QStringList{"Петров", "Сидоров", "Ручной"}));
+    EXPECT_EQ(form->statusText(), "Ручной возвращен в список под номером 3.");
+}
+
 // The about notice in the real box: one line, as it is written.
 TEST(AboutBox, ShowsItsNoticeOnOneLine)
 {

@@ -701,3 +701,56 @@ TEST_F(TableTest, AFileWithoutItsEndMarkGetsOneAndKeepsItsRecords)
     auto again = openExisting();
     EXPECT_EQ(names(*again), (QStringList{"A2", "B", "C"}));
 }
+
+// What a post wrote can be taken back byte for byte, also on a full disk: a record changed in
+// place, and a record appended at the end. Only the last write, and only once.
+TEST_F(TableTest, TheLastWriteIsTakenBackOnAFullDisk)
+{
+    for (const bool appended : {false, true}) {
+        SCOPED_TRACE(appended ? "appended" : "changed in place");
+        auto t = openFile(dbftest::listFile({"A", "B", "C"}));
+        const QByteArray before = readAll(path);
+        EXPECT_FALSE(t->undoLastWrite()) << "nothing written yet";
+        t->go(2);
+        if (appended)
+            t->append();
+        else
+            t->edit();
+        t->setFieldText("FIO", "Новый");
+        t->post();
+        ASSERT_NE(readAll(path), before);
+        {
+            const testsupport::WriteBudget diskFull(0);
+            EXPECT_TRUE(t->undoLastWrite());
+        }
+        EXPECT_EQ(readAll(path), before);
+        EXPECT_EQ(names(*t), (QStringList{"A", "B", "C"}));
+        EXPECT_GE(t->recNo(), 1);
+        EXPECT_LE(t->recNo(), 3);
+        EXPECT_FALSE(t->undoLastWrite()) << "taken back once";
+        // The table goes on as if the write had never been.
+        t->append();
+        t->setFieldText("FIO", "D");
+        t->post();
+        expectFileSound(4);
+        t->close();
+        auto again = openExisting();
+        EXPECT_EQ(names(*again), (QStringList{"A", "B", "C", "D"}));
+    }
+}
+
+// A rewrite of the whole file since the write leaves nothing to take back.
+TEST_F(TableTest, NothingIsTakenBackAfterARewrite)
+{
+    auto t = openFile(dbftest::listFile({"A", "B"}));
+    t->edit();
+    t->setFieldText("FIO", "A2");
+    t->post();
+    t->pack();
+    t->go(2);
+    t->deleteRecord();
+    const QByteArray after = readAll(path);
+    EXPECT_FALSE(t->undoLastWrite());
+    EXPECT_EQ(readAll(path), after);
+    EXPECT_EQ(names(*t), QStringList{"A2"});
+}

@@ -1,9 +1,12 @@
-// Building the sheet and its guards, the random draw with the generator seeded (with teams kept
-// apart, and without), the random test command, and the generator itself.
+// Building the sheet and its guards, the random draw fed chosen random words (with teams kept
+// apart, and without), nobody placed twice, the random test command, and the generator itself.
 #include "command_fixture.h"
 #include "draw/random.h"
+#include "draw/team_draw.h"
+#include "random_feed.h"
 
 #include <QFile>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -14,34 +17,14 @@ using dbf::TableState;
 
 namespace {
 
-// The generator's formula, kept apart from the program's, to find seeds for given start places.
-int referenceValue(quint32 &state)
+// The words that make the draw without teams start at these places (1 to n): a word below n is
+// taken as it is.
+std::vector<quint64> startingAt(const std::vector<int> &starts)
 {
-    state = state * 22695477u + 1u;
-    return int((state >> 16) & 0x7FFF);
-}
-
-int referenceStart(int value, int places)
-{
-    return value * places / 32768 + 1;
-}
-
-// A seed whose values, as the draw takes them, give these start places on a sheet of `places`.
-quint32 seedGiving(const std::vector<int> &starts, int places)
-{
-    for (quint32 seed = 0;; ++seed) {
-        quint32 state = seed;
-        referenceValue(state); // the start-up step
-        bool all = true;
-        for (int s : starts) {
-            if (referenceStart(referenceValue(state), places) != s) {
-                all = false;
-                break;
-            }
-        }
-        if (all)
-            return seed;
-    }
+    std::vector<quint64> words;
+    for (int s : starts)
+        words.push_back(quint64(s - 1));
+    return words;
 }
 
 QStringList placed(const QStringList &names)
@@ -174,18 +157,22 @@ TEST_F(DrawTest, ABuildThatFailsLeavesTheSheetGuardedAndCounted)
 
 namespace {
 
+const QString kNoRoom = QStringLiteral("Участников больше чем свободных мест!");
+const QString kNobodyListed = QStringLiteral("Размещать некого: в списке нет участников.");
+const QString kAllOnSheet =
+    QStringLiteral("Размещать некого: все участники списка уже стоят в сетке.");
+
 struct DrawCase {
     const char *name;
     QStringList sheet;
     QStringList list;
-    std::vector<int> starts; // one per participant, as the seeded generator gives them
+    std::vector<int> starts; // one per participant placed, as the fed words give them
     QStringList after;       // the sheet after the draw
-    bool message; // "Участников больше чем свободных мест!"
+    QStringList messages;
+    bool cycled = true;
 };
 
 class Draw : public DrawTest, public ::testing::WithParamInterface<DrawCase> {};
-
-const QString kNoRoom = QStringLiteral("Участников больше чем свободных мест!");
 
 } // namespace
 
@@ -196,72 +183,167 @@ TEST_P(Draw, EveryParticipantGoesToTheFirstFreePlaceFromItsStart)
     writeList(c.list);
     open();
     store.SheetBuilding = true; // the cycle clears it
-    SeedRandomForTesting(seedGiving(c.starts, int(c.sheet.size())));
+    const FedRandom random(startingAt(c.starts));
     ASSERT_TRUE(click([&] { drawLots(store, ui); }));
+    EXPECT_EQ(random.left(), 0u) << "one random word for each participant placed";
     EXPECT_EQ(sheetFileRows(), placed(c.after));
-    EXPECT_EQ(ui.messages, c.message ? QStringList{kNoRoom} : QStringList{});
+    EXPECT_EQ(ui.messages, c.messages);
     EXPECT_TRUE(errors.isEmpty());
-    // The list keeps everyone, and the store was cycled.
+    // The list keeps everyone.
     EXPECT_EQ(listFileRows(), placed(c.list));
-    EXPECT_TRUE(cycled());
-    EXPECT_FALSE(store.SheetBuilding);
-    EXPECT_EQ(store.AT1.recNo(), 1);
-    EXPECT_EQ(store.AT2.recNo(), c.list.isEmpty() ? 0 : 1);
-    EXPECT_EQ(store.PlaceCount, c.sheet.size());
+    EXPECT_EQ(cycled(), c.cycled);
+    if (c.cycled) {
+        EXPECT_FALSE(store.SheetBuilding);
+        EXPECT_EQ(store.AT1.recNo(), 1);
+        EXPECT_EQ(store.AT2.recNo(), c.list.isEmpty() ? 0 : 1);
+        EXPECT_EQ(store.PlaceCount, c.sheet.size());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Probing, Draw,
     ::testing::Values(
-        DrawCase{"StartFree", {"", "", "", ""}, {"А"}, {3}, {"", "", "А", ""}, false},
-        DrawCase{"StartTaken", {"", "", "Х", ""}, {"А"}, {3}, {"", "", "Х", "А"}, false},
-        DrawCase{"WrapAround", {"", "Х", "Ц", "Ч"}, {"А"}, {3}, {"А", "Х", "Ц", "Ч"}, false},
-        DrawCase{"TheLastPlaceIsAStartToo", {"", "", "", ""}, {"А"}, {4}, {"", "", "", "А"}, false},
+        DrawCase{"StartFree", {"", "", "", ""}, {"А"}, {3}, {"", "", "А", ""}, {}},
+        DrawCase{"StartTaken", {"", "", "Х", ""}, {"А"}, {3}, {"", "", "Х", "А"}, {}},
+        DrawCase{"WrapAround", {"", "Х", "Ц", "Ч"}, {"А"}, {3}, {"А", "Х", "Ц", "Ч"}, {}},
+        DrawCase{"TheLastPlaceIsAStartToo", {"", "", "", ""}, {"А"}, {4}, {"", "", "", "А"}, {}},
         DrawCase{"TheLastPlaceThroughProbing",
                  {"1", "2", "", "4", "", "6", "7", ""},
                  {"А", "Б"},
                  {6, 6},
                  {"1", "2", "Б", "4", "", "6", "7", "А"},
-                 false},
+                 {}},
         DrawCase{"HandTypedNamesAreTakenBlanksAreFree",
                  {"Ручной", "   ", " \t ", "Ещё"},
                  {"А", "Б"},
                  {1, 4},
                  {"Ручной", "А", "Б", "Ещё"},
-                 false},
-        DrawCase{"NamesAreCopiedAsRead", {"", ""}, {"  Отступов"}, {2}, {"", "  Отступов"}, false},
-        DrawCase{"AnEmptyNameLeavesThePlaceFree",
+                 {}},
+        DrawCase{"NamesAreCopiedAsRead", {"", ""}, {"  Отступов"}, {2}, {"", "  Отступов"}, {}},
+        DrawCase{"AParticipantWithoutANameIsPassedOver",
                  {"", "", "", ""},
-                 {"", "Б"},
-                 {2, 2},
+                 {"", "Б", " \t"},
+                 {2},
                  {"", "Б", "", ""},
-                 false},
+                 {}},
         DrawCase{"FourPeopleFourPlaces",
                  {"", "", "", ""},
                  {"А", "Б", "В", "Г"},
                  {1, 3, 3, 2},
                  {"А", "Г", "Б", "В"},
-                 false},
+                 {}},
         DrawCase{"MoreThanThePlacesStopsOnceAndKeepsWhatWasPlaced",
                  {"", "", "", ""},
                  {"А", "Б", "В", "Г", "Д", "Е"},
-                 {1, 3, 3, 2, 1, 4},
+                 {1, 3, 3, 2},
                  {"А", "Г", "Б", "В"},
-                 true},
-        DrawCase{"AFullSheet", {"Х", "Ц"}, {"А"}, {2}, {"Х", "Ц"}, true},
-        DrawCase{"OnePlace", {""}, {"А", "Б"}, {1, 1}, {"А"}, true},
-        DrawCase{"AnEmptyListPlacesNobody", {"", "", "", ""}, {}, {}, {"", "", "", ""}, false}),
+                 {kNoRoom}},
+        DrawCase{"AFullSheet", {"Х", "Ц"}, {"А"}, {}, {"Х", "Ц"}, {kNoRoom}},
+        DrawCase{"OnePlace", {""}, {"А", "Б"}, {}, {"А"}, {kNoRoom}},
+        DrawCase{"AnEmptyListSaysSoAndChangesNothing",
+                 {"", "", "", ""},
+                 {},
+                 {},
+                 {"", "", "", ""},
+                 {kNobodyListed},
+                 false},
+        DrawCase{"AListOfBlankNamesSaysSoAndChangesNothing",
+                 {"", "Х"},
+                 {"", "\t"},
+                 {},
+                 {"", "Х"},
+                 {kNobodyListed},
+                 false},
+        // Nobody stands twice.
+        DrawCase{"ThoseOnTheSheetAreLeftOutAndTold",
+                 {"", "Б", "", ""},
+                 {"А", "Б", "В"},
+                 {1, 1},
+                 {"А", "Б", "В", ""},
+                 {"1 участник уже стоит в сетке и не размещен повторно."}},
+        DrawCase{"OnTheSheetWhateverTheBlanksAndLetterCase",
+                 {"\tбОрисов", "", "", "", "", ""},
+                 {"Борисов", "Андреев", "Вадимов", "Глебов"},
+                 {2, 2, 2},
+                 {"\tбОрисов", "Андреев", "Вадимов", "Глебов", "", ""},
+                 {"1 участник уже стоит в сетке и не размещен повторно."}},
+        DrawCase{"TwoNamesakesListedOneOnTheSheetPlaceOne",
+                 {"Иванов", "", "", ""},
+                 {"Иванов", "Иванов"},
+                 {4},
+                 {"Иванов", "", "", "Иванов"},
+                 {"1 участник уже стоит в сетке и не размещен повторно."}},
+        DrawCase{"OneOnTheSheetTwiceCountsTwice",
+                 {"Иванов", "Иванов", "", ""},
+                 {"Иванов", "Иванов", "Иванов"},
+                 {1},
+                 {"Иванов", "Иванов", "Иванов", ""},
+                 {"2 участника уже стоят в сетке и не размещены повторно."}},
+        DrawCase{"EveryoneOnTheSheetSaysSoAndChangesNothing",
+                 {"А", "", "Б", ""},
+                 {"Б", "А"},
+                 {},
+                 {"А", "", "Б", ""},
+                 {kAllOnSheet},
+                 false},
+        DrawCase{"LeftOutAndNoRoomInOneBox",
+                 {"А", ""},
+                 {"А", "Б", "В"},
+                 {2},
+                 {"А", "Б"},
+                 {kNoRoom + "\n1 участник уже стоит в сетке и не размещен повторно."}},
+        DrawCase{"FiveLeftOut",
+                 {"А", "Б", "В", "Г", "Д", ""},
+                 {"А", "Б", "В", "Г", "Д", "Е"},
+                 {1},
+                 {"А", "Б", "В", "Г", "Д", "Е"},
+                 {"5 участников уже стоят в сетке и не размещены повторно."}}),
     [](const auto &p) { return std::string(p.param.name); });
+
+// The forms of the number in the text of those left out.
+TEST_F(DrawTest, HowManyWereLeftOutIsToldInTheRightForm)
+{
+    const struct {
+        int onSheet;
+        const char *told;
+    } cases[] = {
+        {1, "1 участник уже стоит"},     {2, "2 участника уже стоят"},
+        {4, "4 участника уже стоят"},    {5, "5 участников уже стоят"},
+        {11, "11 участников уже стоят"}, {12, "12 участников уже стоят"},
+        {21, "21 участник уже стоит"},   {22, "22 участника уже стоят"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.onSheet);
+        QStringList sheet(32, QString());
+        QStringList list;
+        for (int i = 0; i < c.onSheet; ++i) {
+            sheet[i] = QStringLiteral("Участник %1").arg(i);
+            list << sheet[i];
+        }
+        list << QStringLiteral("Новый");
+        writeSheet(sheet);
+        writeList(list);
+        open();
+        const FedRandom random(Seed{1});
+        ASSERT_TRUE(click([&] { drawLots(store, ui); }));
+        ASSERT_EQ(ui.messages.size(), 1);
+        EXPECT_TRUE(ui.messages[0].startsWith(QString::fromUtf8(c.told)))
+            << ui.messages[0].toStdString();
+        ui.messages.clear();
+        store.AT1.close();
+        store.AT2.close();
+    }
+}
 
 TEST_F(DrawTest, NobodyIsLostOrPlacedTwice)
 {
     const QStringList eight = {"А", "Б", "В", "Г", "Д", "Е", "Ж", "З"};
-    for (quint32 seed = 1; seed <= 40; ++seed) {
+    for (quint64 seed = 1; seed <= 40; ++seed) {
         SCOPED_TRACE(seed);
         writeSheet({"", "Ручной", "", "", "", "", "", "", "", "", "", ""});
         writeList(eight);
         open();
-        SeedRandomForTesting(seed);
+        const FedRandom random(Seed{seed});
         ASSERT_TRUE(click([&] { drawLots(store, ui); }));
         std::multiset<QString> names;
         for (const QString &row : sheetFileRows())
@@ -270,14 +352,27 @@ TEST_F(DrawTest, NobodyIsLostOrPlacedTwice)
             EXPECT_EQ(names.count(name), 1u) << name.toStdString();
         EXPECT_EQ(names.count("Ручной"), 1u);
         EXPECT_EQ(names.count(""), 3u);
-        // A second draw places them all again in what is left: three fit, then the stop.
+        EXPECT_TRUE(ui.messages.isEmpty());
+        // A second draw, as a double-click gives it, finds everyone placed: nothing changes.
+        const QByteArray sheetBytes = testsupport::readAll(sheetPath());
+        QFile::remove(headerFile());
+        ASSERT_TRUE(click([&] { drawLots(store, ui); }));
+        EXPECT_EQ(testsupport::readAll(sheetPath()), sheetBytes);
+        EXPECT_EQ(ui.messages, QStringList{kAllOnSheet});
+        EXPECT_FALSE(cycled());
+        // One more listed: only they are placed, and the others are told of.
+        ui.messages.clear();
+        store.AT2.append();
+        store.AT2.setFieldText("FIO", "И");
         ASSERT_TRUE(click([&] { drawLots(store, ui); }));
         names.clear();
         for (const QString &row : sheetFileRows())
             names.insert(row.section('|', 0, 0));
-        EXPECT_EQ(names.count(""), 0u);
-        EXPECT_EQ(names.count("А") + names.count("Б") + names.count("В"), 6u);
-        EXPECT_EQ(ui.messages, QStringList{kNoRoom});
+        EXPECT_EQ(names.count("И"), 1u);
+        EXPECT_EQ(names.count("А"), 1u);
+        EXPECT_EQ(names.count(""), 2u);
+        EXPECT_EQ(ui.messages,
+                  QStringList{"8 участников уже стоят в сетке и не размещены повторно."});
         ui.messages.clear();
         store.AT1.close();
         store.AT2.close();
@@ -293,23 +388,34 @@ TEST_F(DrawTest, OnlyRowsTheOperatorChangedAreWrittenBeforeTheDraw)
     store.AT2.go(2);
     store.AT2.edit();
     store.AT2.setFieldText("FIO", "Б исправленный");
-    SeedRandomForTesting(seedGiving({1, 2}, 8));
-    ASSERT_TRUE(click([&] { drawLots(store, ui); }));
+    {
+        const FedRandom random(startingAt({1, 2}));
+        ASSERT_TRUE(click([&] { drawLots(store, ui); }));
+    }
     EXPECT_EQ(listFileRows(), (QStringList{"А|1", "Б исправленный|2"}));
     EXPECT_EQ(sheetFileRows(), placed({"А", "Б исправленный", "", "", "", "", "", ""}));
 
     store.AT2.append(); // started, nothing typed
-    SeedRandomForTesting(seedGiving({3, 4, 5}, 8));
-    ASSERT_TRUE(click([&] { drawLots(store, ui); }));
-    EXPECT_EQ(listFileRows(), (QStringList{"А|1", "Б исправленный|2"}));
-    EXPECT_EQ(sheetFileRows(),
-              placed({"А", "Б исправленный", "А", "Б исправленный", "", "", "", ""}));
+    store.AT2.setFieldText("FIO", "В");
+    {
+        const FedRandom random(startingAt({5}));
+        ASSERT_TRUE(click([&] { drawLots(store, ui); }));
+    }
+    EXPECT_EQ(listFileRows(), (QStringList{"А|1", "Б исправленный|2", "В|3"}));
+    EXPECT_EQ(sheetFileRows(), placed({"А", "Б исправленный", "", "", "В", "", "", ""}));
+    ui.messages.clear();
 
+    store.AT2.append(); // started, nothing typed
+    ASSERT_TRUE(click([&] { drawLots(store, ui); }));
+    EXPECT_EQ(listFileRows().size(), 3) << "an untouched row is not written";
+    EXPECT_EQ(ui.messages, QStringList{kAllOnSheet});
+
+    ui.messages.clear();
     list::clearList(store);
     store.AT2.append();
     ASSERT_TRUE(click([&] { drawLots(store, ui); }));
     EXPECT_TRUE(listFileRows().isEmpty()) << "no participant without a name is made up";
-    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_EQ(ui.messages, QStringList{kNobodyListed});
 }
 
 TEST_F(DrawTest, ANameBeingTypedIntoAPlaceIsKeptAndTheDrawPassesIt)
@@ -319,7 +425,7 @@ TEST_F(DrawTest, ANameBeingTypedIntoAPlaceIsKeptAndTheDrawPassesIt)
     store.AT1.go(2);
     store.AT1.edit();
     store.AT1.setFieldText("FIO", "Вписываю");
-    SeedRandomForTesting(seedGiving({2}, 4));
+    const FedRandom random(startingAt({2}));
     ASSERT_TRUE(click([&] { drawLots(store, ui); }));
     EXPECT_EQ(sheetFileRows(), placed({"", "Вписываю", "А", ""}));
 }
@@ -354,11 +460,49 @@ TEST_F(DrawTest, ASheetThatIsNotOpenIsAnErrorAndNothingIsCycled)
     EXPECT_FALSE(cycled());
 }
 
+// A place whose write fails is left as the file holds it: the participant is not placed later
+// behind the operator's back.
+TEST_F(DrawTest, APlaceThatCannotBeWrittenIsNotLeftHalfEdited)
+{
+    writeList(QStringList{"А", "Б"});
+    open();
+    const FedRandom random(startingAt({1, 2}));
+    {
+        const testsupport::WriteBudget diskFull(0);
+        EXPECT_FALSE(click([&] { drawLots(store, ui); }));
+    }
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(store.AT1.state(), TableState::Browse);
+    store::CycleStore(store, ui);
+    EXPECT_EQ(sheetFileRows(), placed({"", "", "", ""}));
+}
+
 // ---- the draw with teams ------------------------------------------------------------------
 
 namespace {
 
 using Named = std::vector<std::pair<QString, QString>>; // name and team
+
+// The round in which places a and b (from 1) of a bracket meet.
+int meetingRound(int a, int b)
+{
+    int round = 1;
+    while (((a - 1) >> round) != ((b - 1) >> round))
+        ++round;
+    return round;
+}
+
+// The first-round pairs of the sheet whose two places hold one club.
+int firstRoundClubPairs(const QStringList &placesWithTeams)
+{
+    int pairs = 0;
+    for (int p = 0; p + 1 < placesWithTeams.size(); p += 2) {
+        const QString a = placesWithTeams[p].section('|', 1).trimmed().toCaseFolded();
+        const QString b = placesWithTeams[p + 1].section('|', 1).trimmed().toCaseFolded();
+        pairs += !a.isEmpty() && a == b ? 1 : 0;
+    }
+    return pairs;
+}
 
 } // namespace
 
@@ -367,13 +511,15 @@ TEST_F(DrawTest, MembersOfATeamOfTwoMeetNoEarlierThanTheFinalOfAnEightSheet)
     const Named list = {{"А1", "Альфа"}, {"Б1", "Бета"},  {"В1", "Вега"}, {"Г1", "Гамма"},
                         {"А2", "Альфа"}, {"Б2", " бета"}, {"В2", "Вега"}, {"Г2", "Гамма"}};
     std::set<QString> firstPlaces; // where А1 went, over the seeds
-    for (quint32 seed = 1; seed <= 30; ++seed) {
+    for (quint64 seed = 1; seed <= 30; ++seed) {
         SCOPED_TRACE(seed);
         writeTeamSheet(Named(8));
         writeTeamList(list);
         open();
-        SeedRandomForTesting(seed);
-        ASSERT_TRUE(click([&] { drawLots(store, ui); }));
+        const FedRandom random(Seed{seed});
+        DrawOutcome outcome;
+        ASSERT_TRUE(click([&] { outcome = drawLots(store, ui); }));
+        EXPECT_TRUE(outcome.withTeams);
         EXPECT_TRUE(ui.messages.isEmpty() && errors.isEmpty());
         EXPECT_TRUE(cycled());
         const QStringList places = placesWithTeams(sheetPath());
@@ -381,23 +527,80 @@ TEST_F(DrawTest, MembersOfATeamOfTwoMeetNoEarlierThanTheFinalOfAnEightSheet)
         // Everyone is placed once, with the team as the list has it.
         std::map<QString, int> where;
         for (int p = 0; p < 8; ++p)
-            where[places[p].section('|', 0, 0)] = p;
+            where[places[p].section('|', 0, 0)] = p + 1;
         for (const auto &[name, team] : list) {
             ASSERT_TRUE(where.count(name)) << name.toStdString();
-            EXPECT_EQ(places[where[name]], name + '|' + team);
+            EXPECT_EQ(places[where[name] - 1], name + '|' + team);
         }
-        // A team's two members are in different halves.
         for (const char *letter : {"А", "Б", "В", "Г"}) {
             const QString a = QString::fromUtf8(letter);
-            EXPECT_NE(where[a + "1"] / 4, where[a + "2"] / 4) << letter;
+            EXPECT_EQ(meetingRound(where[a + "1"], where[a + "2"]), 3) << letter;
         }
-        firstPlaces.insert(QString::number(where["А1"] + 1));
+        firstPlaces.insert(QString::number(where["А1"]));
         EXPECT_EQ(fileRowsWithTeams(listPath()).size(), 8) << "the list keeps everyone";
         store.AT1.close();
         store.AT2.close();
         QFile::remove(headerFile());
     }
     EXPECT_EQ(firstPlaces.size(), 8u) << "and the draw is still a draw";
+}
+
+// The case of the report: 5 of one club and 3 without a team into 8 places. One first-round
+// pair of club-mates cannot be avoided; two never come.
+TEST_F(DrawTest, FiveClubMatesInEightPlacesMeetOnceInTheFirstRound)
+{
+    const Named list = {{"Д1", "Динамо"}, {"Д2", "Динамо"}, {"Е", ""},        {"Д3", "Динамо"},
+                        {"Ж", ""},        {"Д4", "Динамо"}, {"Д5", "Динамо"}, {"З", ""}};
+    for (quint64 seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(seed);
+        writeTeamSheet(Named(8));
+        writeTeamList(list);
+        open();
+        const FedRandom random(Seed{seed});
+        ASSERT_TRUE(click([&] { drawLots(store, ui); }));
+        EXPECT_EQ(firstRoundClubPairs(placesWithTeams(sheetPath())), 1);
+        store.AT1.close();
+        store.AT2.close();
+    }
+}
+
+// A hand-typed occupant counts for the team the sheet gives it, even when one listed participant
+// alone shares it: the listed one never meets it in the first round. Without its team known,
+// the draw is the one without teams.
+TEST_F(DrawTest, AHandTypedOccupantCountsForItsTeamWithOneListedClubMate)
+{
+    for (const QString &typed : {QStringLiteral("Динамо"), QStringLiteral(" динамо"), QString()}) {
+        SCOPED_TRACE(typed.toStdString());
+        int besideTheOccupant = 0;
+        for (quint64 seed = 1; seed <= 40; ++seed) {
+            Named sheet(8);
+            sheet[0] = {"Ручной", typed};
+            writeTeamSheet(sheet);
+            writeTeamList({{"Д", "Динамо"},
+                           {"Е", ""},
+                           {"Ж", ""},
+                           {"З", ""},
+                           {"И", ""},
+                           {"К", ""},
+                           {"Л", ""}});
+            open();
+            const FedRandom random(Seed{seed});
+            DrawOutcome outcome;
+            ASSERT_TRUE(click([&] { outcome = drawLots(store, ui); }));
+            EXPECT_EQ(outcome.withTeams, !typed.isEmpty());
+            const QStringList places = placesWithTeams(sheetPath());
+            ASSERT_EQ(places.size(), 8);
+            EXPECT_EQ(places[0], "Ручной|" + typed) << "it stays";
+            besideTheOccupant += places[1] == "Д|Динамо" ? 1 : 0;
+            store.AT1.close();
+            store.AT2.close();
+        }
+        if (typed.isEmpty()) {
+            EXPECT_GT(besideTheOccupant, 0);
+        } else {
+            EXPECT_EQ(besideTheOccupant, 0);
+        }
+    }
 }
 
 // An occupant typed by hand counts for the team the sheet gives it, and only then.
@@ -407,14 +610,14 @@ TEST_F(DrawTest, AHandTypedOccupantCountsForItsTeam)
                         {"З", ""},        {"И", ""},        {"К", ""}};
     int besideTheOccupant = 0; // draws that put a Динамо member into place 2 with no team known
     for (const bool known : {true, false}) {
-        for (quint32 seed = 1; seed <= 30; ++seed) {
+        for (quint64 seed = 1; seed <= 30; ++seed) {
             SCOPED_TRACE(seed);
             Named sheet(8);
             sheet[0] = {"Ручной", known ? "динамо" : ""};
             writeTeamSheet(sheet);
             writeTeamList(list);
             open();
-            SeedRandomForTesting(seed);
+            const FedRandom random(Seed{seed});
             ASSERT_TRUE(click([&] { drawLots(store, ui); }));
             const QStringList places = placesWithTeams(sheetPath());
             ASSERT_EQ(places.size(), 8);
@@ -439,10 +642,10 @@ TEST_F(DrawTest, WithTeamsMorePeopleThanFreePlacesAreToldOnceAndThePlacedStay)
 {
     writeTeamSheet({{"", ""}, {"Ручной", "Альфа"}, {"", ""}, {"", ""}});
     writeTeamList({{"А", "Альфа"}, {"В", "Бета"}, {"Г", "Бета"}, {"Д", ""}, {"Е", "Бета"}});
-    for (quint32 seed = 1; seed <= 10; ++seed) {
+    for (quint64 seed = 1; seed <= 10; ++seed) {
         SCOPED_TRACE(seed);
         open();
-        SeedRandomForTesting(seed);
+        const FedRandom random(Seed{seed});
         ASSERT_TRUE(click([&] { drawLots(store, ui); }));
         EXPECT_EQ(ui.messages, QStringList{kNoRoom});
         EXPECT_TRUE(cycled());
@@ -459,25 +662,94 @@ TEST_F(DrawTest, WithTeamsMorePeopleThanFreePlacesAreToldOnceAndThePlacedStay)
     }
 }
 
-// Tables that hold teams, but no two listed participants of one team: the draw of old, the teams
-// copied along.
+// Who is in play is decided among those the draw places: participants without a name and those
+// already on the sheet take no place, and a club-mate who finds no free place keeps no one apart.
+TEST_F(DrawTest, TeamsAreInPlayAmongThoseTheDrawPlaces)
+{
+    const struct {
+        const char *what;
+        Named sheet;
+        Named list;
+        bool withTeams;
+        int placed;
+        QStringList messages;
+    } cases[] = {
+        {"a blank name takes no place",
+         Named(4),
+         {{"А1", "Альфа"}, {"", "Альфа"}, {"Б", ""}, {"А2", "Альфа"}, {"В", ""}},
+         true,
+         4,
+         {}},
+        {"the club-mate after the free places",
+         {{"Х", ""}, {"Ц", ""}, {"", ""}, {"", ""}},
+         {{"А1", "Альфа"}, {"Б", ""}, {"А2", "Альфа"}},
+         false,
+         2,
+         {kNoRoom}},
+        {"club-mates already on the sheet",
+         {{"А1", "Альфа"}, {"", ""}, {"А2", "Альфа"}, {"", ""}},
+         {{"А1", "Альфа"}, {"А2", "Альфа"}, {"Б", ""}, {"В", ""}},
+         false,
+         2,
+         {"2 участника уже стоят в сетке и не размещены повторно."}},
+        {"a namesake of another club is not on the sheet",
+         {{"Иванов", "Альфа"}, {"", ""}, {"", ""}, {"", ""}},
+         {{"Иванов", "Бета"}, {"Б", ""}},
+         false,
+         2,
+         {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeTeamSheet(c.sheet);
+        writeTeamList(c.list);
+        open();
+        const FedRandom random(Seed{3});
+        DrawOutcome outcome;
+        ASSERT_TRUE(click([&] { outcome = drawLots(store, ui); }));
+        EXPECT_EQ(outcome.withTeams, c.withTeams);
+        EXPECT_EQ(outcome.placed, c.placed);
+        EXPECT_EQ(ui.messages, c.messages);
+        // Every named participant stands on the sheet at most once, and no place holds a team
+        // without a name.
+        const QStringList places = placesWithTeams(sheetPath());
+        std::multiset<QString> names;
+        for (const QString &place : places) {
+            EXPECT_FALSE(place.startsWith('|') && place.size() > 1) << place.toStdString();
+            names.insert(place);
+        }
+        for (const auto &[name, team] : c.list) {
+            if (!name.isEmpty()) {
+                EXPECT_LE(names.count(name + '|' + team), 1u) << name.toStdString();
+            }
+        }
+        ui.messages.clear();
+        store.AT1.close();
+        store.AT2.close();
+    }
+}
+
+// Tables that hold teams, but no two members of one club among those placed and the occupants:
+// the draw of old, the teams copied along.
 TEST_F(DrawTest, WithoutASharedTeamTheDrawIsTheOneWithoutTeams)
 {
     const QStringList names = {"А", "Б", "В", "Г", "Д"};
     const Named teams = {{"А", "Альфа"}, {"Б", ""}, {"В", "Вега"}, {"Г", ""}, {"Д", "Дельта"}};
-    for (quint32 seed = 1; seed <= 20; ++seed) {
+    for (quint64 seed = 1; seed <= 20; ++seed) {
         SCOPED_TRACE(seed);
         writeSheet({"", "Ручной", "", "", "", "", "", ""});
         writeList(names);
         open();
-        SeedRandomForTesting(seed);
-        ASSERT_TRUE(click([&] { drawLots(store, ui); }));
+        {
+            const FedRandom random(Seed{seed});
+            ASSERT_TRUE(click([&] { drawLots(store, ui); }));
+        }
         const QStringList plain = sheetFileRows();
         store.AT1.close();
         store.AT2.close();
 
         writeTeamSheet({{"", ""},
-                        {"Ручной", "Альфа"},
+                        {"Ручной", "Омега"},
                         {"", ""},
                         {"", ""},
                         {"", ""},
@@ -486,12 +758,16 @@ TEST_F(DrawTest, WithoutASharedTeamTheDrawIsTheOneWithoutTeams)
                         {"", ""}});
         writeTeamList(teams);
         open();
-        SeedRandomForTesting(seed);
-        ASSERT_TRUE(click([&] { drawLots(store, ui); }));
+        DrawOutcome outcome;
+        {
+            const FedRandom random(Seed{seed});
+            ASSERT_TRUE(click([&] { outcome = drawLots(store, ui); }));
+        }
+        EXPECT_FALSE(outcome.withTeams);
         QStringList expected;
         for (const QString &row : plain) {
             const QString name = row.section('|', 0, 0);
-            QString team = name == "Ручной" ? "Альфа" : QString();
+            QString team = name == "Ручной" ? "Омега" : QString();
             for (const auto &[n, t] : teams)
                 team = n == name ? t : team;
             expected << row + '|' + team;
@@ -512,22 +788,30 @@ TEST_F(DrawTest, ABuildEmptiesTheTeamsWithTheNames)
 
 // ---- the random test command and the generator --------------------------------------------
 
-TEST_F(DrawTest, TheRandomTestCommandShowsTheStartPlaceOfOneValue)
+// It shows q from 0 to PlaceCount - 1, drawn as the draw draws its start places.
+TEST_F(DrawTest, TheRandomTestCommandShowsAValueBelowThePlaceCount)
 {
     const struct {
-        QStringList sheet;
+        int places;
+        std::vector<quint64> words;
         const char *shown;
     } cases[] = {
-        {{"", "", "", "", "", "", "", ""}, "1"}, // 130 on 8 places
-        {{"", "", "", ""}, "1"},
-        {{}, "0"},
+        {8, {0}, "0"},
+        {8, {7}, "7"},
+        {8, {13}, "5"},         // the bits of 8 values are the word's lowest three
+        {5, {7, 5, 6, 4}, "4"}, // 5, 6 and 7 are drawn again
+        {4, {0xFFFFFFFFFFFFFFF2ull}, "2"},
+        {1, {}, "0"}, // one value: nothing to draw
+        {0, {}, "0"}, // no places
     };
     for (const auto &c : cases) {
-        writeSheet(c.sheet);
+        SCOPED_TRACE(c.places);
+        writeSheet(QStringList(c.places, QString()));
         open();
         const QByteArray sheetBytes = testsupport::readAll(sheetPath());
-        SeedRandomForTesting(1);
+        const FedRandom random(c.words);
         showStartPlace(store, ui);
+        EXPECT_EQ(random.left(), 0u);
         EXPECT_EQ(ui.messages, QStringList{c.shown});
         EXPECT_EQ(testsupport::readAll(sheetPath()), sheetBytes);
         EXPECT_FALSE(cycled());
@@ -535,53 +819,63 @@ TEST_F(DrawTest, TheRandomTestCommandShowsTheStartPlaceOfOneValue)
         store.AT1.close();
         store.AT2.close();
     }
-    // It draws from the draw's own generator: the next value is the second of the run.
-    writeSheet({"", "", "", "", "", "", "", ""});
+    // From the system's source every value comes up, and none outside.
+    writeSheet(QStringList(8, QString()));
     open();
-    SeedRandomForTesting(1);
-    showStartPlace(store, ui);
-    showStartPlace(store, ui);
-    EXPECT_EQ(ui.messages, (QStringList{"1", QString::number(referenceStart(10982, 8))}));
+    std::set<QString> shown;
+    for (int i = 0; i < 400; ++i)
+        showStartPlace(store, ui);
+    for (const QString &m : ui.messages)
+        shown.insert(m);
+    EXPECT_EQ(shown, (std::set<QString>{"0", "1", "2", "3", "4", "5", "6", "7"}));
 }
 
-TEST(Random, StateOneGivesTheKnownRun)
+// Every value below n takes exactly as many of the words as any other: all the words of the
+// bits drawn are tried, and those at or above n drawn again.
+TEST(Random, EveryValueBelowNIsExactlyAsLikely)
 {
-    SeedRandomForTesting(1);
-    EXPECT_EQ(NextRandom(), 130);
-    quint32 state = 1;
-    referenceValue(state);
-    referenceValue(state);
-    for (int i = 0; i < 1000; ++i) {
-        const int v = NextRandom();
-        ASSERT_EQ(v, referenceValue(state)) << i;
-        ASSERT_GE(v, 0);
-        ASSERT_LE(v, 32767);
+    for (const quint64 n : {2ull, 3ull, 4ull, 5ull, 7ull, 8ull, 16ull, 31ull, 32ull, 100ull}) {
+        SCOPED_TRACE(n);
+        quint64 bits = 1;
+        while (bits < n)
+            bits *= 2;
+        std::map<quint64, int> taken;
+        for (quint64 word = 0; word < 4 * bits; ++word) {
+            // A word the draw turns down is followed by one it takes: 0.
+            const FedRandom random(std::vector<quint64>{word, 0});
+            const quint64 v = uniformBelow(n);
+            if (random.left() == 0) // turned down, then 0
+                continue;
+            ASSERT_LT(v, n);
+            ++taken[v];
+        }
+        ASSERT_EQ(taken.size(), size_t(n));
+        for (const auto &[v, count] : taken)
+            EXPECT_EQ(count, 4) << v;
     }
+    EXPECT_EQ(uniformBelow(0), 0u);
+    EXPECT_EQ(uniformBelow(1), 0u);
+    EXPECT_EQ(randomStartPlace(0), 0);
 }
 
-TEST(Random, EveryPlaceIsTheStartForTheSameShareOfValues)
+// The words come from the system's cryptographic source: never the same run twice, and values
+// spread evenly.
+TEST(Random, TheSystemSourceGivesANewRunEveryTime)
 {
-    for (int places : {4, 8, 16, 32}) {
-        std::map<int, int> starts;
-        for (int v = 0; v < 32768; ++v)
-            ++starts[startPlace(v, places)];
-        ASSERT_EQ(int(starts.size()), places);
-        EXPECT_EQ(starts.begin()->first, 1);
-        EXPECT_EQ(starts.rbegin()->first, places);
-        for (const auto &[place, count] : starts)
-            EXPECT_EQ(count, 32768 / places) << places << " places, place " << place;
-    }
-    EXPECT_EQ(startPlace(32767, 0), 0);
-}
-
-TEST(Random, EntropySeedingGivesADifferentRunEachTime)
-{
-    std::set<std::pair<int, int>> runs;
-    for (int i = 0; i < 8; ++i) {
-        SeedRandomFromEntropy();
-        const int first = NextRandom();
-        runs.insert({first, NextRandom()});
-    }
-    EXPECT_EQ(runs.size(), 8u);
-    EXPECT_EQ(runs.count({130, 10982}), 0u) << "the fixed run of state 1";
+    std::set<quint64> words;
+    for (int i = 0; i < 1000; ++i)
+        words.insert(randomWord());
+    EXPECT_EQ(words.size(), 1000u);
+    std::map<int, int> starts;
+    const int draws = 32000;
+    for (int i = 0; i < draws; ++i)
+        ++starts[randomStartPlace(32)];
+    ASSERT_EQ(starts.size(), 32u);
+    EXPECT_EQ(starts.begin()->first, 1);
+    EXPECT_EQ(starts.rbegin()->first, 32);
+    double chiSquare = 0;
+    for (const auto &[place, count] : starts)
+        chiSquare += std::pow(count - draws / 32.0, 2) / (draws / 32.0);
+    std::printf("start places of 32 over %d draws: chi2/df %.3f\n", draws, chiSquare / 31);
+    EXPECT_LT(chiSquare, 31 + 8 * std::sqrt(62.0));
 }

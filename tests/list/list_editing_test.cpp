@@ -1,7 +1,7 @@
 // Numbering, renumbering and clearing of the participant list, driven through the table
 // operations that the grid and the navigator use, with the events wired as the window wires them.
 #include "command_fixture.h"
-#include "draw/random.h"
+#include "random_feed.h"
 
 using namespace lotdraw;
 using namespace lotdraw::list;
@@ -286,7 +286,7 @@ TEST_F(CommandTest, RecordsMarkedByAnotherProgramTakePartInNothing)
     EXPECT_EQ(numbers(store.AT2).last(), "5");
     store.AT2.cancel();
 
-    draw::SeedRandomForTesting(7);
+    const FedRandom random(Seed{7});
     ASSERT_TRUE(click([&] { draw::drawLots(store, ui); }));
     QStringList placed = sheetFileRows();
     placed.removeAll("|1");
@@ -303,7 +303,7 @@ TEST_F(CommandTest, RecordsMarkedByAnotherProgramTakePartInNothing)
 
     store.AT2.go(2);
     store.AT1.go(1);
-    ASSERT_TRUE(click([&] { draw::moveParticipant(store); }));
+    ASSERT_TRUE(click([&] { draw::moveParticipant(store, ui); }));
     EXPECT_EQ(listFileRows(), (QStringList{"Анна|1", "Глеб|2", "Егор|3"}));
     EXPECT_EQ(store.AT2.markedCount(), 0);
     EXPECT_TRUE(errors.isEmpty());
