@@ -172,7 +172,6 @@ World &world(Header kind)
 void BM_DrawWithHeader(benchmark::State &state)
 {
     World &w = world(Header(state.range(0)));
-    draw::SeedRandomForTesting(1);
     bool allPlaced = true;
     for (auto _ : state) {
         state.PauseTiming();
