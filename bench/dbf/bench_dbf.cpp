@@ -1,6 +1,7 @@
 // The table engine on a list of 100,000 participants. Run through compare.py, which takes the
-// durable floor of a rewrite (BM_DurableFloor: read the file, write a new one, fsync, rename, in
-// this same process and run) and python3-dbf on the same file, and prints the ratios.
+// durable floor of a rewrite (BM_DurableFloor: read the file, write a new one, fsync, rename,
+// fsync the folder, in this same process and run) and python3-dbf on the same file, and prints
+// the ratios.
 //
 //   bench_dbf --make-table <path> <records>   writes a list file of that many records
 //   bench_dbf --make-shipped <dir> <records>  the shipped sort.dbf and name.dbf (with TEAM) in
