@@ -25,22 +25,32 @@ public:
     {
         return scaledPixmap(size, mode, state, 1.0);
     }
+    // Qt 6.4 gives `size` in device pixels already (the size shown times `scale`): the picture
+    // is drawn at that size, not scaled again.
     QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state,
                          qreal scale) override
     {
-        // A button asks for its picture at every paint: each size and mode is drawn once.
+        // The picture is the same in every mode but the disabled one, which is that picture
+        // faded: the SVG is drawn once a size, and a button asks for it at every paint.
+        const bool faded = mode == QIcon::Disabled;
         for (const Drawn &d : m_drawn) {
-            if (d.size == size && d.mode == mode && d.state == state && d.scale == scale)
+            if (d.size == size && d.faded == faded && d.state == state && d.scale == scale)
                 return d.pixmap;
         }
-        QPixmap pm(size * scale);
+        QPixmap pm(size);
         pm.fill(Qt::transparent);
         {
             QPainter p(&pm);
-            paint(&p, QRect(QPoint(0, 0), pm.size()), mode, state);
+            if (faded) {
+                p.setOpacity(0.35);
+                p.drawPixmap(QRect(QPoint(0, 0), pm.size()),
+                             scaledPixmap(size, QIcon::Normal, state, scale));
+            } else {
+                renderer().render(&p, QRectF(QPoint(0, 0), pm.size()));
+            }
         }
         pm.setDevicePixelRatio(scale);
-        m_drawn.push_back({size, mode, state, scale, pm});
+        m_drawn.push_back({size, faded, state, scale, pm});
         return pm;
     }
     QIconEngine *clone() const override { return new SvgIconEngine(m_path); }
@@ -57,7 +67,7 @@ public:
 private:
     struct Drawn {
         QSize size;
-        QIcon::Mode mode;
+        bool faded;
         QIcon::State state;
         qreal scale;
         QPixmap pixmap;
