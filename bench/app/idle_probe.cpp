@@ -12,6 +12,7 @@
 // after the last drawing, when nothing is drawn for the stable time after it.
 // It prints one line:
 //   mapped_ms=<launch to shown> idle_ms=<launch to painted and idle> rss_kb=<resident then>
+//   cpu_ms=<what its main thread ran by then>
 // and ends the program. Each --expect-open names a file the program must hold open by then (the
 // tables it was to open): otherwise the probe fails, since it would have timed another path.
 #include <X11/Xatom.h>
@@ -195,6 +196,17 @@ long residentKb(pid_t pid)
     return -1;
 }
 
+// The time the program's main thread has run so far, in milliseconds (the scheduler's own count,
+// in nanoseconds): the work of the start, without the waits for the X server and the window
+// manager, and much less disturbed by other work on the machine than the time to idle.
+double mainThreadCpuMs(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/schedstat");
+    double ns = -1;
+    stat >> ns;
+    return ns < 0 ? -1 : ns / 1e6;
+}
+
 bool holdsOpen(pid_t pid, const std::string &file)
 {
     std::error_code ec;
@@ -320,6 +332,7 @@ int main(int argc, char **argv)
     // Sent at the last drawing, so not answered before it.
     const double idle = msSince(start, answeredAt);
     const long rss = residentKb(pid);
+    const double cpu = mainThreadCpuMs(pid);
     for (const std::string &file : o.expectOpen) {
         if (!holdsOpen(pid, file)) {
             std::fprintf(stderr, "idle_probe: %s is not open in the program\n", file.c_str());
@@ -334,6 +347,6 @@ int main(int argc, char **argv)
     }
     stopChild(pid);
     XCloseDisplay(d);
-    std::printf("mapped_ms=%.1f idle_ms=%.1f rss_kb=%ld\n", mapped, idle, rss);
+    std::printf("mapped_ms=%.1f idle_ms=%.1f rss_kb=%ld cpu_ms=%.1f\n", mapped, idle, rss, cpu);
     return 0;
 }

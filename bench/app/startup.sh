@@ -4,12 +4,14 @@
 #   bench/app/startup.sh [build-dir] [runs] [folder for the screenshots]
 # Each start is timed from launch to the window painted and idle (bench/app/idle_probe: nothing
 # drawn for a while and the event loop answering), on the program's folder as it ships, its
-# name.dbf filled by the table's own write with 0, 100,000 and 1,000,000 names. The runs take
-# turns, so that a change in the machine's load falls on every program alike; the medians are
-# compared. Also the memory that the long lists cost.
+# name.dbf filled by the table's own write with 0, 100,000 and 1,000,000 names, and once more
+# with no names and a Header.rtf of 900 KB as the program writes it (many short paragraphs in
+# mixed formats): what the header's load and layout add to the start. The runs take turns, so
+# that a change in the machine's load falls on every program alike; the medians are compared.
+# Also the memory that the long lists cost.
 set -euo pipefail
 build=$(cd "${1:-build/release}" && pwd)
-runs=${2:-11}
+runs=${2:-31}
 shots=${3:-}
 probe="$build/bench/idle_probe"
 [ -x "$probe" ] || { echo "no $probe: build the release preset with libx11-dev and libxdamage-dev" >&2; exit 1; }
@@ -46,11 +48,13 @@ for n in "${sizes[@]}"; do
     cp -r "$build/lotdraw" "$work/f$n"
     "$build/bench/bench_dbf" --make-shipped "$work/f$n" "$n"
 done
+cp -r "$work/f0" "$work/fheader"
+QT_QPA_PLATFORM=offscreen "$build/bench/rtf_generate" 900000 "$work/fheader/Header.rtf" 2>/dev/null
 
 lotdraw_title='Жеребьевка участников'
 # One start: prints "idle_ms rss_kb". The probe fails unless the program holds both tables open
 # by then, so that every time is of a start that opened them.
-start_lotdraw() { # <names> [probe options]
+start_lotdraw() { # <names, or "header"> [probe options]
     local n=$1
     shift
     (cd "$work/f$n" && "$probe" --title "$lotdraw_title" --expect-open sort.dbf \
@@ -64,7 +68,7 @@ median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg); $manager; $runs runs each, taking turns"
 declare -A idle rss
-programs=(minimal "${sizes[@]}")
+programs=(minimal "${sizes[@]}" header)
 for r in $(seq "$runs"); do
     # Each round starts with another program.
     for i in "${!programs[@]}"; do
@@ -85,6 +89,16 @@ for n in "${sizes[@]}"; do
     case $n in 0) goal="" ;; 100000) goal=" (goal <= 1.20)" ;; *) goal=" (goal <= 1.30)" ;; esac
     printf 'lotdraw with %s names: %s ms, ratio %s%s\n' "$n" "$o" "$(ratio "$o" "$m")" "$goal"
 done
+
+# The header case ran the path it names: its first paint differs from the empty one's.
+start_lotdraw 0 --shot "$work/none.ppm" >/dev/null
+start_lotdraw header --shot "$work/header.ppm" >/dev/null
+differ=$(compare -metric AE "$work/none.ppm" "$work/header.ppm" null: 2>&1 || true)
+[ "${differ%% *}" != 0 ] || { echo "the Header.rtf was not shown" >&2; exit 1; }
+h=$(med header)
+printf 'lotdraw with no names and a Header.rtf of %s KiB: %s ms, %s ms above none\n' \
+    "$(( $(stat -c %s "$work/fheader/Header.rtf") / 1024 ))" "$h" \
+    "$(awk -v a="$h" -v b="$(med 0)" 'BEGIN {printf "%.1f", a - b}')"
 
 # What the list costs in memory: lotdraw with it against lotdraw with an empty list.
 empty_rss=$(printf '%s\n' ${rss[0]} | median)
