@@ -67,7 +67,7 @@ field() { sed "s/.*$1=\([0-9.]*\).*/\1/"; }
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg); $manager; $runs runs each, taking turns"
-declare -A idle rss
+declare -A idle rss cpu
 programs=(minimal "${sizes[@]}" header)
 for r in $(seq "$runs"); do
     # Each round starts with another program.
@@ -76,18 +76,22 @@ for r in $(seq "$runs"); do
         if [ "$p" = minimal ]; then line=$(start_minimal); else line=$(start_lotdraw "$p"); fi
         idle[$p]+="$(echo "$line" | field idle_ms) "
         rss[$p]+="$(echo "$line" | field rss_kb) "
+        cpu[$p]+="$(echo "$line" | field cpu_ms) "
     done
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 med() { printf '%s\n' ${idle[$1]} | median; }
+cpu_med() { printf '%s\n' ${cpu[$1]} | median; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 m=$(med minimal)
-echo "bare Qt window with two table views: painted and idle in $m ms (median)"
+echo "bare Qt window with two table views: painted and idle in $m ms (median; its main thread" \
+     "ran $(cpu_med minimal) ms of it)"
 for n in "${sizes[@]}"; do
     o=$(med "$n")
     case $n in 0) goal="" ;; 100000) goal=" (goal <= 1.20)" ;; *) goal=" (goal <= 1.30)" ;; esac
-    printf 'lotdraw with %s names: %s ms, ratio %s%s\n' "$n" "$o" "$(ratio "$o" "$m")" "$goal"
+    printf 'lotdraw with %s names: %s ms, ratio %s%s; main thread %s ms\n' "$n" "$o" \
+        "$(ratio "$o" "$m")" "$goal" "$(cpu_med "$n")"
 done
 
 # The header case ran the path it names: its first paint differs from the empty one's.
