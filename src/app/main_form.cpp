@@ -64,6 +64,46 @@ struct BarItem {
     bool shown = true;
 };
 
+// The record a table stands on, to be found again once the store has been opened anew: a changed
+// new row by the number it takes when it is written, an untouched one by the record it was begun
+// at.
+int settledRecNo(const dbf::DbfTable &table)
+{
+    if (!table.active())
+        return 0;
+    if (table.state() != dbf::TableState::Insert)
+        return table.recNo();
+    if (table.modified())
+        return table.recordCount() + 1;
+    return std::min(table.currentRow() + 1, table.recordCount());
+}
+
+// The questions of the exit command, each asked once: the close of the window asks, and the close
+// of the store that follows it gets the same answer to the same question instead of a second box.
+class AnswersKept : public store::Ui {
+public:
+    explicit AnswersKept(store::Ui &ui) : m_ui(ui) {}
+    void showMessage(const QString &text) override { m_ui.showMessage(text); }
+    bool askQuestion(const QString &text) override
+    {
+        for (const auto &[question, answer] : m_answers) {
+            if (question == text)
+                return answer;
+        }
+        const bool answer = m_ui.askQuestion(text);
+        m_answers.emplace_back(text, answer);
+        return answer;
+    }
+    std::optional<FileAnswer> askFile(const FileRequest &request) override
+    {
+        return m_ui.askFile(request);
+    }
+
+private:
+    store::Ui &m_ui;
+    std::vector<std::pair<QString, bool>> m_answers;
+};
+
 } // namespace
 
 QString aboutText()
@@ -83,12 +123,15 @@ TMainForm::TMainForm(WindowUi &ui, preview::PreviewUi *reportUi, QWidget *parent
     frReport1.setUi(&reportWindows);
     m_scale = std::max<qreal>(1.0, fontMetrics().height() / kDesignLineHeight);
     buildWindow();
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { followFocus(now); });
     FormCreate();
 }
 
 TMainForm::~TMainForm()
 {
     // The grids and the navigator follow the tables of the store; they go first.
+    disconnect(qApp, nullptr, this, nullptr);
     setErrorReporter(nullptr);
     qApp->removeEventFilter(this);
     delete centralWidget();
@@ -132,6 +175,18 @@ void TMainForm::buildWindow()
     DBNavigator1->setFixedSize(px(234), px(25));
     DBNavigator1->setConfirmDelete(
         [this] { return m_ui.confirm(QStringLiteral("Delete record?")); });
+    // A deletion leaves the list on its first participant and a written new row goes to the end:
+    // the list's grid goes on as after a command. The other buttons pick the row they reach.
+    DBNavigator1->setAround(
+        [this](grid::DbNavigator::Button button, const std::function<void()> &press) {
+            if (button == grid::DbNavigator::Delete || button == grid::DbNavigator::Post) {
+                runCommand(press);
+                return;
+            }
+            press();
+            RxDBGrid2->pickCurrentCell();
+        });
+    DBNavigator1->setCanInsert([this] { return list::canBeginRow(m_store); });
     struct NavButton {
         grid::DbNavigator::Button button;
         const char *icon;
@@ -251,6 +306,8 @@ void TMainForm::buildWindow()
                            Panel1);
     RxDBGrid1->setObjectName(QStringLiteral("RxDBGrid1"));
     setHint(RxDBGrid1, QStringLiteral("Пуля"));
+    // The sheet's places are fixed: Enter on the last one writes it and begins no row.
+    RxDBGrid1->setEnterBeginsRows(false);
     for (grid::DataGrid *g : {RxDBGrid1, RxDBGrid2}) {
         g->setColumnWidth(0, px(44));
         // A refused keystroke or paste is explained where the hints go, without a box.
@@ -372,8 +429,82 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 
 // ---- events -----------------------------------------------------------------------------------
 
+void TMainForm::followFocus(QWidget *now)
+{
+    if (!now || now->window() != this)
+        return;
+    m_lastFocus = now;
+    if (QWidget *control = controlOf(now))
+        m_lastControl = control;
+}
+
+QWidget *TMainForm::controlOf(QWidget *widget) const
+{
+    for (QWidget *w = widget; w && w != this; w = w->parentWidget()) {
+        if (w == RxDBGrid1 || w == RxDBGrid2 || w == RichEdit1)
+            return w;
+    }
+    return nullptr;
+}
+
+void TMainForm::giveFocusBack(QWidget *control)
+{
+    if (!control)
+        return;
+    QWidget *target = control;
+    if (auto *grid = qobject_cast<grid::DataGrid *>(control); grid && grid->cellEditor())
+        target = grid->cellEditor();
+    else if (m_lastFocus && m_lastFocus->isVisible() && controlOf(m_lastFocus) == control)
+        target = m_lastFocus;
+    if (QApplication::focusWidget() != target)
+        target->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TMainForm::runCommand(const std::function<void()> &command)
+{
+    QWidget *const focused = QApplication::focusWidget();
+    const QPointer<QWidget> control =
+        focused && focused->window() == this ? controlOf(focused) : m_lastControl.data();
+    const QTextCursor caret = RichEdit1->textCursor();
+    const int anchor = caret.anchor();
+    const int position = caret.position();
+    const int opened = m_store.openCount;
+    const std::pair<dbf::DbfTable *, int> positions[] = {{&m_store.AT1, settledRecNo(m_store.AT1)},
+                                                         {&m_store.AT2, settledRecNo(m_store.AT2)}};
+    const grid::DataGrid::Typing sheet = RxDBGrid1->holdEditor();
+    const grid::DataGrid::Typing list = RxDBGrid2->holdEditor();
+    runGuarded(command);
+    if (m_store.openCount != opened) {
+        // The store opened the tables on their first records; the operator was elsewhere.
+        for (const auto &[table, recNo] : positions) {
+            runGuarded([&, table = table, recNo = recNo] {
+                if (table->active() && table->state() == dbf::TableState::Browse && recNo > 1 &&
+                    recNo <= table->recordCount() && recNo != table->recNo())
+                    table->go(recNo);
+            });
+        }
+    }
+    RxDBGrid1->resumeTyping(sheet);
+    RxDBGrid2->resumeTyping(list);
+    // The header text read back by the store cycle leaves the caret elsewhere.
+    QTextCursor back = RichEdit1->textCursor();
+    const int end = std::max(0, RichEdit1->document()->characterCount() - 1);
+    back.setPosition(std::min(anchor, end));
+    back.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
+    RichEdit1->setTextCursor(back);
+    giveFocusBack(control);
+}
+
 bool TMainForm::event(QEvent *event)
 {
+    if (event->type() == QEvent::WindowActivate && m_activated) {
+        // Back from a box, a dialog, the preview or another program: the control that had the
+        // focus has it again (the toolkit would give it to the first control that takes it when
+        // the widget that had it has gone meanwhile).
+        const bool result = QMainWindow::event(event);
+        giveFocusBack(m_lastControl);
+        return result;
+    }
     if (event->type() == QEvent::WindowActivate && !m_activated) {
         // The store opens when the window first takes the focus; later activations (back from
         // a box, a dialog or another program) leave it as it is.
@@ -389,7 +520,7 @@ bool TMainForm::event(QEvent *event)
 void TMainForm::closeEvent(QCloseEvent *event)
 {
     bool closed = false;
-    runGuarded([&] {
+    runCommand([&] {
         FormClose();
         closed = true;
     });
@@ -421,11 +552,24 @@ void TMainForm::showNotice(const QString &message)
 
 void TMainForm::ToolButton2Click()
 {
-    runGuarded([&] {
-        // A close that failed has said why, and ends the command.
-        if (close())
-            store::CloseStore(m_store, m_ui);
+    exitProgram();
+}
+
+void TMainForm::exitProgram()
+{
+    AnswersKept answers(m_ui);
+    bool closed = false;
+    runCommand([&] {
+        // A close that failed or was declined has said why, and ends the command.
+        m_closeUi = &answers;
+        closed = close();
+        m_closeUi = nullptr;
+        if (closed)
+            store::CloseStore(m_store, answers);
     });
+    // Any box shown once the window had gone would have kept the program running without it.
+    if (closed)
+        QCoreApplication::quit();
 }
 
 void TMainForm::FormActivate()
@@ -435,67 +579,67 @@ void TMainForm::FormActivate()
 
 void TMainForm::FormClose()
 {
-    store::closeStoreForExit(m_store, m_ui);
+    store::closeStoreForExit(m_store, m_closeUi ? *m_closeUi : m_ui);
 }
 
 void TMainForm::ToolButton4Click()
 {
-    runGuarded([&] { draw::drawLots(m_store, m_ui); });
+    runCommand([&] { draw::drawLots(m_store, m_ui); });
 }
 
 void TMainForm::ToolButton5Click()
 {
-    runGuarded([&] { draw::showStartPlace(m_store, m_ui); });
+    runCommand([&] { draw::showStartPlace(m_store, m_ui); });
 }
 
 void TMainForm::ToolButton6Click()
 {
-    runGuarded([&] { draw::buildSheet(m_store, m_ui, 16); });
+    runCommand([&] { draw::buildSheet(m_store, m_ui, 16); });
 }
 
 void TMainForm::ToolButton7Click()
 {
-    runGuarded([&] { draw::buildSheet(m_store, m_ui, 32); });
+    runCommand([&] { draw::buildSheet(m_store, m_ui, 32); });
 }
 
 void TMainForm::ToolButton9Click()
 {
-    runGuarded([&] { list::clearList(m_store); });
+    runCommand([&] { list::clearList(m_store); });
 }
 
 void TMainForm::ToolButton10Click()
 {
-    runGuarded([&] { print::printSheet(m_store, m_ui, frReport1); });
+    runCommand([&] { print::printSheet(m_store, m_ui, frReport1); });
 }
 
 void TMainForm::ToolButton11Click()
 {
-    runGuarded([&] { m_ui.showMessage(aboutText()); });
+    runCommand([&] { m_ui.showAbout(aboutText()); });
 }
 
 void TMainForm::ToolButton12Click()
 {
-    runGuarded([&] { draw::buildSheet(m_store, m_ui, 8); });
+    runCommand([&] { draw::buildSheet(m_store, m_ui, 8); });
 }
 
 void TMainForm::SpeedButton1Click()
 {
-    runGuarded([&] { draw::moveParticipant(m_store); });
+    runCommand([&] { draw::moveParticipant(m_store); });
 }
 
 void TMainForm::ToolButton13Click()
 {
-    runGuarded([&] { draw::buildSheet(m_store, m_ui, 4); });
+    runCommand([&] { draw::buildSheet(m_store, m_ui, 4); });
 }
 
 void TMainForm::ToolButton15Click()
 {
-    runGuarded([&] { list::saveList(m_store, m_ui); });
+    runCommand([&] { list::saveList(m_store, m_ui); });
 }
 
 void TMainForm::ToolButton16Click()
 {
-    runGuarded([&] { list::loadList(m_store, m_ui); });
+    runCommand([&] { list::loadList(m_store, m_ui); });
 }
 
 } // namespace lotdraw::app

@@ -16,6 +16,8 @@ public:
     virtual void showError(const QString &message) = 0;
     // The platform's confirmation before a delete: true on OK.
     virtual bool confirm(const QString &question) = 0;
+    // The about box: the system's own box, its notice on one line.
+    virtual void showAbout(const QString &text) { showMessage(text); }
 };
 
 // The message as the default error box shows it: a full stop added unless the message already
@@ -36,6 +38,7 @@ public:
     std::optional<FileAnswer> askFile(const FileRequest &request) override;
     void showError(const QString &message) override;
     bool confirm(const QString &question) override;
+    void showAbout(const QString &text) override;
 
 private:
     QWidget *m_parent;

@@ -146,6 +146,11 @@ int placeLimit(const dbf::DbfTable &list)
     return std::min(limit - 1, 32767);
 }
 
+bool canBeginRow(const store::Store &store)
+{
+    return store.AT2.active() && store.AT2.recordCount() < placeLimit(store.AT2);
+}
+
 void installListEvents(store::Store &store)
 {
     store.AT2.onNewRecord = [&store](dbf::DbfTable &) { numberNewRow(store); };
