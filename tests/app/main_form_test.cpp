@@ -74,6 +74,17 @@ TEST_F(WindowTest, ATableThatFailsToOpenIsReportedInOrder)
     EXPECT_EQ(form->RxDBGrid2->model()->rowCount(), 3);
 }
 
+// The commands on a list whose table did not open say so in Russian, naming the table.
+TEST_F(WindowTest, ACommandOnATableThatDidNotOpenSaysWhichInRussian)
+{
+    QFile::remove(programDir.filePath("name.dbf"));
+    start();
+    ASSERT_EQ(ui.messages.size(), 2);
+    form->ToolButton4->click();
+    QApplication::processEvents();
+    EXPECT_EQ(ui.errors, QStringList{"Таблица name.dbf не открыта."});
+}
+
 TEST_F(WindowTest, ComponentsCarryTheirNamesAndTheBarItsOrder)
 {
     start();
