@@ -8,6 +8,7 @@
 #include "list/list_commands.h"
 #include "print/print_commands.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,9 +17,13 @@
 #include <QLabel>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QToolBar>
 #include <QToolButton>
+#include <cmath>
 
 namespace lotdraw::app {
 
@@ -141,6 +146,11 @@ TMainForm::~TMainForm()
 int TMainForm::px(int designPixels) const
 {
     return qRound(designPixels * m_scale);
+}
+
+int TMainForm::across(int designPixels) const
+{
+    return qRound(designPixels * m_across);
 }
 
 // ---- building the window --------------------------------------------------------------------
@@ -278,6 +288,9 @@ void TMainForm::buildWindow()
     RichEdit1->setDocument(&m_header);
     RichEdit1->setAcceptRichText(true);
     RichEdit1->setTabChangesFocus(true);
+    // A larger title makes the editor taller, so that three lines of the header show.
+    connect(m_header.documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { layOut(); });
 
     Panel1 = new QFrame(central);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -288,12 +301,16 @@ void TMainForm::buildWindow()
     using dbf::participant::kFio;
     using dbf::participant::kPlace;
     using dbf::participant::kTeam;
+    // A name of 35 letters is shown whole in either grid, and the team beside it takes the rest,
+    // at least its title (the columns' widths count at 96 dots per inch).
+    const int name = nameColumnWidth() * 96 / logicalDpiX();
+    const int team = teamColumnWidth() * 96 / logicalDpiX();
     // The team is shown only for tables that hold it; the names keep their width beside it.
     RxDBGrid2 =
         new grid::DataGrid(m_store.AT2,
                            {{kPlace, QStringLiteral("№"), false, false, QColor(Qt::black), 0},
-                            {kFio, QStringLiteral("ФИО"), false, true, navy, 202},
-                            {kTeam, QStringLiteral("Команда"), false, false, navy, 0, true}},
+                            {kFio, QStringLiteral("ФИО"), false, true, navy, name},
+                            {kTeam, QStringLiteral("Команда"), false, false, navy, team, true}},
                            Panel1);
     RxDBGrid2->setObjectName(QStringLiteral("RxDBGrid2"));
     setHint(RxDBGrid2, QStringLiteral("Список для жеребьевки"));
@@ -301,19 +318,26 @@ void TMainForm::buildWindow()
     RxDBGrid1 =
         new grid::DataGrid(m_store.AT1,
                            {{kPlace, QStringLiteral("Место"), true, true, navy, 0},
-                            {kFio, QStringLiteral("ФИО"), false, true, QColor(), 180},
-                            {kTeam, QStringLiteral("Команда"), false, false, QColor(), 0, true}},
+                            {kFio, QStringLiteral("ФИО"), false, true, QColor(), name},
+                            {kTeam, QStringLiteral("Команда"), false, false, QColor(), team, true}},
                            Panel1);
     RxDBGrid1->setObjectName(QStringLiteral("RxDBGrid1"));
     setHint(RxDBGrid1, QStringLiteral("Пуля"));
     // The sheet's places are fixed: Enter on the last one writes it and begins no row.
     RxDBGrid1->setEnterBeginsRows(false);
-    for (grid::DataGrid *g : {RxDBGrid1, RxDBGrid2}) {
+    // With no scroll bar across: the window is as much wider than it was designed as this type
+    // needs.
+    m_across = m_scale;
+    for (auto [g, designWidth] : {std::pair{RxDBGrid1, 319}, std::pair{RxDBGrid2, 343}}) {
         g->setColumnWidth(0, px(44));
         // A refused keystroke or paste is explained where the hints go, without a box.
         g->setMessageSink([this](const QString &m) { showNotice(m); });
-        // The names fill the grid.
+        // The names fill the grid, or the team beside them.
         g->horizontalHeader()->setStretchLastSection(true);
+        const int needed = 2 * g->frameWidth() + g->verticalHeader()->sizeHint().width() +
+                           g->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g) +
+                           px(44) + nameColumnWidth() + teamColumnWidth();
+        m_across = std::max(m_across, qreal(needed) / designWidth);
     }
 
     SpeedButton1 = new QToolButton(Panel1);
@@ -333,14 +357,47 @@ void TMainForm::buildWindow()
     draw::installSheetGuards(m_store);
     print::installReportValues(m_store, frReport1);
 
-    // The size at start, centred on the desktop: a client area of 721 by 498.
-    resize(px(721), px(498));
+    // The size at start, centred on the desktop: a client area of 721 by 498, within the screen.
+    resize(across(721), px(498));
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        if (frameGeometry().width() > room.width())
+            resize(room.width() - (frameGeometry().width() - width()), height());
         QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
+        frame.moveCenter(room.center());
         move(frame.topLeft());
     }
     layOut();
+}
+
+int TMainForm::nameColumnWidth() const
+{
+    // Three capitals, thirty small letters and two spaces, each letter as wide as the average of
+    // its alphabet, in the names' bold type; and the cell's margins.
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetricsF m(bold);
+    QString capitals;
+    QString small;
+    for (char16_t c = u'А'; c <= u'Я'; ++c) {
+        capitals += QChar(c);
+        small += QChar(char16_t(c + 0x20));
+    }
+    const qreal letters = 3 * m.horizontalAdvance(capitals) / capitals.size() +
+                          30 * m.horizontalAdvance(small) / small.size() +
+                          2 * m.horizontalAdvance(QLatin1Char(' '));
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2;
+    return int(std::ceil(letters)) + 2 * margin;
+}
+
+int TMainForm::teamColumnWidth() const
+{
+    // Its bold title, and a third of a name.
+    QFont bold = font();
+    bold.setBold(true);
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin) + 2;
+    return std::max(QFontMetrics(bold).horizontalAdvance(QStringLiteral("Команда")) + 2 * margin,
+                    (nameColumnWidth() + 2) / 3);
 }
 
 void TMainForm::layOut()
@@ -348,10 +405,15 @@ void TMainForm::layOut()
     QWidget *central = centralWidget();
     if (!central)
         return;
+    if (m_layingOut)
+        return; // the header editor's new size lays its text out again, which comes back here
+    m_layingOut = true;
     // Positions in the band count from the top of the client area, above the tool bar.
     const int bar = ToolBar1->height();
-    Label1->move(px(2), px(33) - bar);
-    RichEdit1->setGeometry(px(229), px(32) - bar, px(385), px(49));
+    Label1->move(across(2), px(33) - bar);
+    RichEdit1->setGeometry(across(229), px(32) - bar, across(385), RichEdit1->height());
+    RichEdit1->setGeometry(across(229), px(32) - bar, across(385),
+                           headerEditorHeight(central->height()));
     // The panel keeps its height above the status line while the window has room for it; in a
     // smaller window it gives up height, not its place under the band, and the grids shrink.
     const int bandBottom = RichEdit1->geometry().bottom() + 1;
@@ -361,9 +423,9 @@ void TMainForm::layOut()
     // Each grid keeps its width and its edge while the panel has room for both and the move
     // button between them; in a narrower window they share what there is, so that neither covers
     // the other or the button.
-    int listWidth = px(343);
-    int sheetWidth = px(319);
-    const int gap = px(398 - 343); // the strip of the move button
+    int listWidth = across(343);
+    int sheetWidth = across(319);
+    const int gap = across(398 - 343); // the strip of the move button
     if (listWidth + gap + sheetWidth > inside.width()) {
         const int room = std::max(0, inside.width() - gap);
         listWidth = room * 343 / (343 + 319);
@@ -372,8 +434,29 @@ void TMainForm::layOut()
     RxDBGrid2->setGeometry(inside.left(), inside.top(), listWidth, inside.height());
     RxDBGrid1->setGeometry(inside.right() + 1 - sheetWidth, inside.top(), sheetWidth,
                            inside.height());
-    const int buttonLeft = std::min(px(352), inside.left() + listWidth + (gap - px(41)) / 2);
+    const int buttonLeft = std::min(across(352), inside.left() + listWidth + (gap - px(41)) / 2);
     SpeedButton1->setGeometry(buttonLeft, px(136), px(41), px(22));
+    m_layingOut = false;
+}
+
+int TMainForm::headerEditorHeight(int clientHeight) const
+{
+    // Three lines of the header as the editor lays it out at its width (a large title wraps),
+    // lines of the editor's type for those the header lacks; the designed height at least, and
+    // at most a quarter of the window, beyond which the editor scrolls.
+    const QTextDocument *doc = RichEdit1->document();
+    const QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    int lines = 0;
+    qreal bottom = doc->documentMargin();
+    for (QTextBlock block = doc->begin(); block.isValid() && lines < 3; block = block.next()) {
+        const QTextLayout *text = block.layout();
+        const QRectF box = layout->blockBoundingRect(block);
+        for (int i = 0; text && i < text->lineCount() && lines < 3; ++i, ++lines)
+            bottom = box.top() + text->lineAt(i).y() + text->lineAt(i).height();
+    }
+    bottom += (3 - lines) * QFontMetricsF(doc->defaultFont()).lineSpacing() + doc->documentMargin();
+    const int wanted = int(std::ceil(bottom)) + 2 * RichEdit1->frameWidth();
+    return std::clamp(wanted, px(49), std::max(px(49), clientHeight / 4));
 }
 
 void TMainForm::resizeEvent(QResizeEvent *event)

@@ -110,6 +110,10 @@ protected:
 
 private:
     int px(int designPixels) const;
+    int across(int designPixels) const; // widths and places across, which the names decide
+    int headerEditorHeight(int clientHeight) const;
+    int nameColumnWidth() const; // shows a name of 35 letters
+    int teamColumnWidth() const; // shows the team's title and a third of a name
     void buildWindow();
     void layOut();
     void setCurrentHint(const QString &hint);
@@ -126,6 +130,8 @@ private:
     QLabel *m_statusLabel = nullptr;
     QString m_hint;
     qreal m_scale = 1.0;
+    qreal m_across = 1.0;
+    bool m_layingOut = false;
     bool m_activated = false;
     // The widget that last had the focus in the window, and the control holding it (a grid or
     // the header editor): a box, a dialog or the preview gives the focus back to them.

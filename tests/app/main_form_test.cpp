@@ -24,10 +24,14 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -666,8 +670,6 @@ TEST_F(WindowTest, TablesWithTeamsShowTheTeamBesideTheNames)
         EXPECT_EQ(h->sectionPosition(2) + h->sectionSize(2), g->viewport()->width());
         EXPECT_GE(h->sectionSize(2), h->sectionSize(1) / 3) << "the team can be read";
     }
-    EXPECT_EQ(form->RxDBGrid2->columnWidth(1), 202 * form->RxDBGrid2->logicalDpiX() / 96)
-        << "the names keep their width";
 
     clickName(form->RxDBGrid2, 0);
     type("Иванов");
@@ -683,6 +685,59 @@ TEST_F(WindowTest, TablesWithTeamsShowTheTeamBesideTheNames)
     ASSERT_EQ(list.rowCount(), 1);
     EXPECT_EQ(list.text(0, list.fieldIndex("FIO")), "Иванов");
     EXPECT_EQ(list.text(0, list.fieldIndex("TEAM")), "Динамо");
+}
+
+// At the window's starting size, with tables of the shipped kind (with teams) long enough to
+// scroll, each grid shows a name of 35 letters whole and the team beside it, with no scroll bar
+// across.
+TEST_F(WindowTest, ANameOf35LettersAndItsTeamFitEachGridAtTheStartingSize)
+{
+    const QString longName = "Александров Константин Владимирович";
+    ASSERT_EQ(longName.size(), 35);
+    std::vector<std::pair<QString, QString>> list;
+    for (int i = 1; i <= 60; ++i)
+        list.emplace_back(i == 3 ? longName : QStringLiteral("Участник %1").arg(i), "Динамо");
+    writeAll(programDir.filePath("name.dbf"), dbftest::teamListFile(list));
+    list.resize(32);
+    writeAll(programDir.filePath("sort.dbf"), dbftest::teamListFile(list));
+    start();
+    for (grid::DataGrid *g : {form->RxDBGrid1, form->RxDBGrid2}) {
+        SCOPED_TRACE(g->objectName().toStdString());
+        ASSERT_EQ(g->model()->columnCount(), 3);
+        EXPECT_TRUE(g->verticalScrollBar()->isVisible()) << "the list is long enough to scroll";
+        EXPECT_FALSE(g->horizontalScrollBar()->isVisible());
+        QFont bold = g->font();
+        bold.setBold(true);
+        const QHeaderView *h = g->horizontalHeader();
+        // The text and the margins of a cell.
+        EXPECT_GE(h->sectionSize(1), QFontMetrics(bold).horizontalAdvance(longName) + 6);
+        EXPECT_EQ(h->sectionPosition(2) + h->sectionSize(2), g->viewport()->width());
+        EXPECT_GE(h->sectionSize(2), QFontMetrics(bold).horizontalAdvance("Команда"));
+        EXPECT_GE(h->sectionSize(2), h->sectionSize(1) / 3) << "the team can be read";
+    }
+    EXPECT_GE(form->screen()->availableGeometry().width(), form->frameGeometry().width());
+}
+
+// A header with a large title, as LibreOffice Writer writes it: the editor shows its first three
+// lines; a longer header scrolls.
+TEST_F(WindowTest, TheHeaderEditorShowsThreeLinesOfTheHeaderAndScrollsTheRest)
+{
+    QFile::copy(testsupport::dataPath("app/lo_header.rtf"), currentDir.filePath("Header.rtf"));
+    start();
+    QTextEdit *editor = form->RichEdit1;
+    ASSERT_TRUE(editor->toPlainText().startsWith("Первенство Московской области"));
+    QTextCursor third(editor->document());
+    third.movePosition(QTextCursor::Down, QTextCursor::MoveAnchor, 2);
+    ASSERT_GE(editor->document()->firstBlock().layout()->lineCount(), 2) << "the title wraps";
+    EXPECT_LE(editor->cursorRect(third).bottom(), editor->viewport()->height());
+    EXPECT_GE(form->Panel1->y(), editor->geometry().bottom()) << "the panel stays below it";
+    // Many lines: the editor grows no further and scrolls.
+    for (int i = 0; i < 20; ++i)
+        editor->append(QStringLiteral("Строка %1").arg(i));
+    QApplication::processEvents();
+    EXPECT_TRUE(editor->verticalScrollBar()->isVisible());
+    EXPECT_LE(editor->height(), form->centralWidget()->height() / 4);
+    EXPECT_GE(form->Panel1->y(), editor->geometry().bottom());
 }
 
 // The about notice in the real box: one line, as it is written.
