@@ -599,9 +599,6 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
         return;
     const bool letter = !event->text().isEmpty() && event->text()[0].isPrint() &&
                         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    // Only names are kept from letters typed on: an empty table has none.
-    if (m_waitForPick && m_model->rowCount() == 0)
-        picked();
     if (m_waitForPick) {
         // What was being typed was interrupted by a command: the letter goes nowhere, rather than
         // into a name the operator did not pick.
@@ -710,6 +707,8 @@ bool DataGrid::handleKey(QKeyEvent *event)
                 table().deleteRecord();
         });
         resumeTyping(before);
+        if (m_model->rowCount() == 0)
+            picked(); // nobody is left whose name a letter could change: it begins a new row
         return true;
     }
     case Qt::Key_Escape:

@@ -35,8 +35,7 @@ namespace lotdraw::grid {
 // An editor opens with its text selected only on a cell the operator picked (a click, a key that
 // moves, Tab into the grid, the navigator). When a command moves the table or changes the cell
 // typed into, the grid goes on in that cell if it still holds what was typed, with the caret at
-// the end; otherwise it opens no editor, and takes no letter, until the operator picks a cell
-// (in an empty table, which holds no name, a letter begins the first row as ever).
+// the end; otherwise it opens no editor, and takes no letter, until the operator picks a cell.
 class DataGrid : public QTableView {
     Q_OBJECT
 public:

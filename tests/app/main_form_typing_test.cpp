@@ -147,6 +147,8 @@ TEST_F(TypingTest, LettersGoOnWhereTheyWereTypedOrNowhereAfterEveryCommandAndBox
          Then::Stops, Then::GoesOn},
         {"the file dialog, cancelled", [this] { form->ToolButton16->click(); }, Then::GoesOn,
          Then::GoesOn},
+        // The list is emptied with the row being typed; letters begin nothing until a pick.
+        {"Очистить все...", [this] { form->ToolButton9->click(); }, Then::GoesOn, Then::Stops},
         {"the about box", [this] { form->ToolButton11->click(); }, Then::GoesOn, Then::GoesOn},
     };
     for (const Command &c : commands) {

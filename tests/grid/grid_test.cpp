@@ -602,6 +602,8 @@ TEST_F(GridTest, TheModelStaysConsistentThroughEveryChangeOfRows)
     table.zap();
     QApplication::processEvents();
     EXPECT_EQ(grid->model()->rowCount(), 0);
+    // The deletion left the grid waiting for the operator to pick a cell: a click in it.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton);
     type("G");
     table.checkBrowseMode();
     EXPECT_EQ(rows(), QStringList{"1:G"});
