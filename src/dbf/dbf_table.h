@@ -289,6 +289,7 @@ private:
     };
     class LiveRecords;
 
+    QString fileName() const; // the table's file, without its folder, for messages
     void checkActive() const;
     void checkEditing() const;
     void checkExclusive() const;
