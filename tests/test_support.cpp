@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -76,12 +77,15 @@ bool haveProgram(const QString &name)
 
 void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
+    // An operator's key comes once the event loop has run: after a box, the window is active again.
+    QApplication::processEvents();
     QTest::keyClick(QApplication::focusWidget(), key, modifiers);
     QApplication::processEvents();
 }
 
 void typeText(const QString &text)
 {
+    QApplication::processEvents();
     for (const QChar c : text) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
         QApplication::sendEvent(QApplication::focusWidget(), &press);
@@ -93,19 +97,21 @@ void typeText(const QString &text)
 
 void runModalBox()
 {
-    QWidget *const active = QApplication::activeWindow();
-    QDialog box(active);
-    box.setModal(true);
-    // Answered once it has the focus and the events of its opening have been handled.
-    QTimer::singleShot(0, &box, [&box] {
-        QApplication::setActiveWindow(&box);
-        QTimer::singleShot(0, &box, &QDialog::accept);
-    });
-    box.exec();
-    if (active) {
-        QApplication::setActiveWindow(active);
-        QApplication::processEvents();
+    const QPointer<QWidget> active = QApplication::activeWindow();
+    {
+        QDialog box(active);
+        box.setModal(true);
+        // Answered once it has the focus and the events of its opening have been handled.
+        QTimer::singleShot(0, &box, [&box] {
+            QApplication::setActiveWindow(&box);
+            QTimer::singleShot(0, &box, &QDialog::accept);
+        });
+        box.exec();
     }
+    // The window manager makes the window active again once the event loop runs, not at once:
+    // what the program does right after the box, it does with no window active, as for the user.
+    if (active)
+        QTimer::singleShot(0, active, [active] { QApplication::setActiveWindow(active); });
 }
 
 } // namespace testsupport

@@ -8,6 +8,7 @@
 #include "list/list_commands.h"
 #include "print/print_commands.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,9 +17,13 @@
 #include <QLabel>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QToolBar>
 #include <QToolButton>
+#include <cmath>
 
 namespace lotdraw::app {
 
@@ -64,6 +69,47 @@ struct BarItem {
     bool shown = true;
 };
 
+// The record a table stands on, to be found again once the store has been opened anew: a changed
+// new row by the number it takes when it is written, an untouched one by the record it was begun
+// at.
+int settledRecNo(const dbf::DbfTable &table)
+{
+    if (!table.active())
+        return 0;
+    if (table.state() != dbf::TableState::Insert)
+        return table.recNo();
+    if (table.modified())
+        return table.recordCount() + 1;
+    return std::min(table.currentRow() + 1, table.recordCount());
+}
+
+// The questions of the exit command, each asked once: the close of the window asks, and the close
+// of the store that follows it gets the same answer to the same question instead of a second box.
+class AnswersKept : public store::Ui {
+public:
+    explicit AnswersKept(store::Ui &ui) : m_ui(ui) {}
+    void showMessage(const QString &text) override { m_ui.showMessage(text); }
+    bool askQuestion(const QString &text) override
+    {
+        for (const auto &[question, answer] : m_answers) {
+            if (question == text)
+                return answer;
+        }
+        const bool answer = m_ui.askQuestion(text);
+        m_answers.emplace_back(text, answer);
+        return answer;
+    }
+    void showStatus(const QString &text) override { m_ui.showStatus(text); }
+    std::optional<FileAnswer> askFile(const FileRequest &request) override
+    {
+        return m_ui.askFile(request);
+    }
+
+private:
+    store::Ui &m_ui;
+    std::vector<std::pair<QString, bool>> m_answers;
+};
+
 } // namespace
 
 QString aboutText()
@@ -83,12 +129,15 @@ TMainForm::TMainForm(WindowUi &ui, preview::PreviewUi *reportUi, QWidget *parent
     frReport1.setUi(&reportWindows);
     m_scale = std::max<qreal>(1.0, fontMetrics().height() / kDesignLineHeight);
     buildWindow();
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { followFocus(now); });
     FormCreate();
 }
 
 TMainForm::~TMainForm()
 {
     // The grids and the navigator follow the tables of the store; they go first.
+    disconnect(qApp, nullptr, this, nullptr);
     setErrorReporter(nullptr);
     m_ui.setStatusLine({});
     qApp->removeEventFilter(this);
@@ -99,6 +148,11 @@ TMainForm::~TMainForm()
 int TMainForm::px(int designPixels) const
 {
     return qRound(designPixels * m_scale);
+}
+
+int TMainForm::across(int designPixels) const
+{
+    return qRound(designPixels * m_across);
 }
 
 // ---- building the window --------------------------------------------------------------------
@@ -133,6 +187,18 @@ void TMainForm::buildWindow()
     DBNavigator1->setFixedSize(px(234), px(25));
     DBNavigator1->setConfirmDelete(
         [this] { return m_ui.confirm(QStringLiteral("Delete record?")); });
+    // A deletion leaves the list on its first participant and a written new row goes to the end:
+    // the list's grid goes on as after a command. The other buttons pick the row they reach.
+    DBNavigator1->setAround(
+        [this](grid::DbNavigator::Button button, const std::function<void()> &press) {
+            if (button == grid::DbNavigator::Delete || button == grid::DbNavigator::Post) {
+                runCommand(press);
+                return;
+            }
+            press();
+            RxDBGrid2->pickCurrentCell();
+        });
+    DBNavigator1->setCanInsert([this] { return list::canBeginRow(m_store); });
     struct NavButton {
         grid::DbNavigator::Button button;
         const char *icon;
@@ -224,6 +290,9 @@ void TMainForm::buildWindow()
     RichEdit1->setDocument(&m_header);
     RichEdit1->setAcceptRichText(true);
     RichEdit1->setTabChangesFocus(true);
+    // A larger title makes the editor taller, so that three lines of the header show.
+    connect(m_header.documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { layOut(); });
 
     Panel1 = new QFrame(central);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -234,12 +303,16 @@ void TMainForm::buildWindow()
     using dbf::participant::kFio;
     using dbf::participant::kPlace;
     using dbf::participant::kTeam;
+    // A name of 35 letters is shown whole in either grid, and the team beside it takes the rest,
+    // at least its title (the columns' widths count at 96 dots per inch).
+    const int name = nameColumnWidth() * 96 / logicalDpiX();
+    const int team = teamColumnWidth() * 96 / logicalDpiX();
     // The team is shown only for tables that hold it; the names keep their width beside it.
     RxDBGrid2 =
         new grid::DataGrid(m_store.AT2,
                            {{kPlace, QStringLiteral("№"), false, false, QColor(Qt::black), 0},
-                            {kFio, QStringLiteral("ФИО"), false, true, navy, 202},
-                            {kTeam, QStringLiteral("Команда"), false, false, navy, 0, true}},
+                            {kFio, QStringLiteral("ФИО"), false, true, navy, name},
+                            {kTeam, QStringLiteral("Команда"), false, false, navy, team, true}},
                            Panel1);
     RxDBGrid2->setObjectName(QStringLiteral("RxDBGrid2"));
     setHint(RxDBGrid2, QStringLiteral("Список для жеребьевки"));
@@ -247,17 +320,26 @@ void TMainForm::buildWindow()
     RxDBGrid1 =
         new grid::DataGrid(m_store.AT1,
                            {{kPlace, QStringLiteral("Место"), true, true, navy, 0},
-                            {kFio, QStringLiteral("ФИО"), false, true, QColor(), 180},
-                            {kTeam, QStringLiteral("Команда"), false, false, QColor(), 0, true}},
+                            {kFio, QStringLiteral("ФИО"), false, true, QColor(), name},
+                            {kTeam, QStringLiteral("Команда"), false, false, QColor(), team, true}},
                            Panel1);
     RxDBGrid1->setObjectName(QStringLiteral("RxDBGrid1"));
     setHint(RxDBGrid1, QStringLiteral("Пуля"));
-    for (grid::DataGrid *g : {RxDBGrid1, RxDBGrid2}) {
+    // The sheet's places are fixed: Enter on the last one writes it and begins no row.
+    RxDBGrid1->setEnterBeginsRows(false);
+    // With no scroll bar across: the window is as much wider than it was designed as this type
+    // needs.
+    m_across = m_scale;
+    for (auto [g, designWidth] : {std::pair{RxDBGrid1, 319}, std::pair{RxDBGrid2, 343}}) {
         g->setColumnWidth(0, px(44));
         // A refused keystroke or paste is explained where the hints go, without a box.
         g->setMessageSink([this](const QString &m) { showNotice(m); });
-        // The names fill the grid.
+        // The names fill the grid, or the team beside them.
         g->horizontalHeader()->setStretchLastSection(true);
+        const int needed = 2 * g->frameWidth() + g->verticalHeader()->sizeHint().width() +
+                           g->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g) +
+                           px(44) + nameColumnWidth() + teamColumnWidth();
+        m_across = std::max(m_across, qreal(needed) / designWidth);
     }
 
     SpeedButton1 = new QToolButton(Panel1);
@@ -277,14 +359,47 @@ void TMainForm::buildWindow()
     draw::installSheetGuards(m_store);
     print::installReportValues(m_store, frReport1);
 
-    // The size at start, centred on the desktop: a client area of 721 by 498.
-    resize(px(721), px(498));
+    // The size at start, centred on the desktop: a client area of 721 by 498, within the screen.
+    resize(across(721), px(498));
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        if (frameGeometry().width() > room.width())
+            resize(room.width() - (frameGeometry().width() - width()), height());
         QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
+        frame.moveCenter(room.center());
         move(frame.topLeft());
     }
     layOut();
+}
+
+int TMainForm::nameColumnWidth() const
+{
+    // Three capitals, thirty small letters and two spaces, each letter as wide as the average of
+    // its alphabet, in the names' bold type; and the cell's margins.
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetricsF m(bold);
+    QString capitals;
+    QString small;
+    for (char16_t c = u'А'; c <= u'Я'; ++c) {
+        capitals += QChar(c);
+        small += QChar(char16_t(c + 0x20));
+    }
+    const qreal letters = 3 * m.horizontalAdvance(capitals) / capitals.size() +
+                          30 * m.horizontalAdvance(small) / small.size() +
+                          2 * m.horizontalAdvance(QLatin1Char(' '));
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2;
+    return int(std::ceil(letters)) + 2 * margin;
+}
+
+int TMainForm::teamColumnWidth() const
+{
+    // Its bold title, and a third of a name.
+    QFont bold = font();
+    bold.setBold(true);
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin) + 2;
+    return std::max(QFontMetrics(bold).horizontalAdvance(QStringLiteral("Команда")) + 2 * margin,
+                    (nameColumnWidth() + 2) / 3);
 }
 
 void TMainForm::layOut()
@@ -292,10 +407,15 @@ void TMainForm::layOut()
     QWidget *central = centralWidget();
     if (!central)
         return;
+    if (m_layingOut)
+        return; // the header editor's new size lays its text out again, which comes back here
+    m_layingOut = true;
     // Positions in the band count from the top of the client area, above the tool bar.
     const int bar = ToolBar1->height();
-    Label1->move(px(2), px(33) - bar);
-    RichEdit1->setGeometry(px(229), px(32) - bar, px(385), px(49));
+    Label1->move(across(2), px(33) - bar);
+    RichEdit1->setGeometry(across(229), px(32) - bar, across(385), RichEdit1->height());
+    RichEdit1->setGeometry(across(229), px(32) - bar, across(385),
+                           headerEditorHeight(central->height()));
     // The panel keeps its height above the status line while the window has room for it; in a
     // smaller window it gives up height, not its place under the band, and the grids shrink.
     const int bandBottom = RichEdit1->geometry().bottom() + 1;
@@ -305,9 +425,9 @@ void TMainForm::layOut()
     // Each grid keeps its width and its edge while the panel has room for both and the move
     // button between them; in a narrower window they share what there is, so that neither covers
     // the other or the button.
-    int listWidth = px(343);
-    int sheetWidth = px(319);
-    const int gap = px(398 - 343); // the strip of the move button
+    int listWidth = across(343);
+    int sheetWidth = across(319);
+    const int gap = across(398 - 343); // the strip of the move button
     if (listWidth + gap + sheetWidth > inside.width()) {
         const int room = std::max(0, inside.width() - gap);
         listWidth = room * 343 / (343 + 319);
@@ -316,8 +436,29 @@ void TMainForm::layOut()
     RxDBGrid2->setGeometry(inside.left(), inside.top(), listWidth, inside.height());
     RxDBGrid1->setGeometry(inside.right() + 1 - sheetWidth, inside.top(), sheetWidth,
                            inside.height());
-    const int buttonLeft = std::min(px(352), inside.left() + listWidth + (gap - px(41)) / 2);
+    const int buttonLeft = std::min(across(352), inside.left() + listWidth + (gap - px(41)) / 2);
     SpeedButton1->setGeometry(buttonLeft, px(136), px(41), px(22));
+    m_layingOut = false;
+}
+
+int TMainForm::headerEditorHeight(int clientHeight) const
+{
+    // Three lines of the header as the editor lays it out at its width (a large title wraps),
+    // lines of the editor's type for those the header lacks; the designed height at least, and
+    // at most a quarter of the window, beyond which the editor scrolls.
+    const QTextDocument *doc = RichEdit1->document();
+    const QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    int lines = 0;
+    qreal bottom = doc->documentMargin();
+    for (QTextBlock block = doc->begin(); block.isValid() && lines < 3; block = block.next()) {
+        const QTextLayout *text = block.layout();
+        const QRectF box = layout->blockBoundingRect(block);
+        for (int i = 0; text && i < text->lineCount() && lines < 3; ++i, ++lines)
+            bottom = box.top() + text->lineAt(i).y() + text->lineAt(i).height();
+    }
+    bottom += (3 - lines) * QFontMetricsF(doc->defaultFont()).lineSpacing() + doc->documentMargin();
+    const int wanted = int(std::ceil(bottom)) + 2 * RichEdit1->frameWidth();
+    return std::clamp(wanted, px(49), std::max(px(49), clientHeight / 4));
 }
 
 void TMainForm::resizeEvent(QResizeEvent *event)
@@ -373,8 +514,82 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 
 // ---- events -----------------------------------------------------------------------------------
 
+void TMainForm::followFocus(QWidget *now)
+{
+    if (!now || now->window() != this)
+        return;
+    m_lastFocus = now;
+    if (QWidget *control = controlOf(now))
+        m_lastControl = control;
+}
+
+QWidget *TMainForm::controlOf(QWidget *widget) const
+{
+    for (QWidget *w = widget; w && w != this; w = w->parentWidget()) {
+        if (w == RxDBGrid1 || w == RxDBGrid2 || w == RichEdit1)
+            return w;
+    }
+    return nullptr;
+}
+
+void TMainForm::giveFocusBack(QWidget *control)
+{
+    if (!control)
+        return;
+    QWidget *target = control;
+    if (auto *grid = qobject_cast<grid::DataGrid *>(control); grid && grid->cellEditor())
+        target = grid->cellEditor();
+    else if (m_lastFocus && m_lastFocus->isVisible() && controlOf(m_lastFocus) == control)
+        target = m_lastFocus;
+    if (QApplication::focusWidget() != target)
+        target->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TMainForm::runCommand(const std::function<void()> &command)
+{
+    QWidget *const focused = QApplication::focusWidget();
+    const QPointer<QWidget> control =
+        focused && focused->window() == this ? controlOf(focused) : m_lastControl.data();
+    const QTextCursor caret = RichEdit1->textCursor();
+    const int anchor = caret.anchor();
+    const int position = caret.position();
+    const int opened = m_store.openCount;
+    const std::pair<dbf::DbfTable *, int> positions[] = {{&m_store.AT1, settledRecNo(m_store.AT1)},
+                                                         {&m_store.AT2, settledRecNo(m_store.AT2)}};
+    const grid::DataGrid::Typing sheet = RxDBGrid1->holdEditor();
+    const grid::DataGrid::Typing list = RxDBGrid2->holdEditor();
+    runGuarded(command);
+    if (m_store.openCount != opened) {
+        // The store opened the tables on their first records; the operator was elsewhere.
+        for (const auto &[table, recNo] : positions) {
+            runGuarded([&, table = table, recNo = recNo] {
+                if (table->active() && table->state() == dbf::TableState::Browse && recNo > 1 &&
+                    recNo <= table->recordCount() && recNo != table->recNo())
+                    table->go(recNo);
+            });
+        }
+    }
+    RxDBGrid1->resumeTyping(sheet);
+    RxDBGrid2->resumeTyping(list);
+    // The header text read back by the store cycle leaves the caret elsewhere.
+    QTextCursor back = RichEdit1->textCursor();
+    const int end = std::max(0, RichEdit1->document()->characterCount() - 1);
+    back.setPosition(std::min(anchor, end));
+    back.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
+    RichEdit1->setTextCursor(back);
+    giveFocusBack(control);
+}
+
 bool TMainForm::event(QEvent *event)
 {
+    if (event->type() == QEvent::WindowActivate && m_activated) {
+        // Back from a box, a dialog, the preview or another program: the control that had the
+        // focus has it again (the toolkit would give it to the first control that takes it when
+        // the widget that had it has gone meanwhile).
+        const bool result = QMainWindow::event(event);
+        giveFocusBack(m_lastControl);
+        return result;
+    }
     if (event->type() == QEvent::WindowActivate && !m_activated) {
         // The store opens when the window first takes the focus; later activations (back from
         // a box, a dialog or another program) leave it as it is.
@@ -390,7 +605,7 @@ bool TMainForm::event(QEvent *event)
 void TMainForm::closeEvent(QCloseEvent *event)
 {
     bool closed = false;
-    runGuarded([&] {
+    runCommand([&] {
         FormClose();
         closed = true;
     });
@@ -423,11 +638,24 @@ void TMainForm::showNotice(const QString &message)
 
 void TMainForm::ToolButton2Click()
 {
-    runGuarded([&] {
-        // A close that failed has said why, and ends the command.
-        if (close())
-            store::CloseStore(m_store, m_ui);
+    exitProgram();
+}
+
+void TMainForm::exitProgram()
+{
+    AnswersKept answers(m_ui);
+    bool closed = false;
+    runCommand([&] {
+        // A close that failed or was declined has said why, and ends the command.
+        m_closeUi = &answers;
+        closed = close();
+        m_closeUi = nullptr;
+        if (closed)
+            store::CloseStore(m_store, answers);
     });
+    // Any box shown once the window had gone would have kept the program running without it.
+    if (closed)
+        QCoreApplication::quit();
 }
 
 void TMainForm::FormActivate()
@@ -437,67 +665,67 @@ void TMainForm::FormActivate()
 
 void TMainForm::FormClose()
 {
-    store::closeStoreForExit(m_store, m_ui);
+    store::closeStoreForExit(m_store, m_closeUi ? *m_closeUi : m_ui);
 }
 
 void TMainForm::ToolButton4Click()
 {
-    runGuarded([&] { draw::drawLots(m_store, m_ui); });
+    runCommand([&] { draw::drawLots(m_store, m_ui); });
 }
 
 void TMainForm::ToolButton5Click()
 {
-    runGuarded([&] { draw::showStartPlace(m_store, m_ui); });
+    runCommand([&] { draw::showStartPlace(m_store, m_ui); });
 }
 
 void TMainForm::ToolButton6Click()
 {
-    runGuarded([&] { draw::buildSheet(m_store, m_ui, 16); });
+    runCommand([&] { draw::buildSheet(m_store, m_ui, 16); });
 }
 
 void TMainForm::ToolButton7Click()
 {
-    runGuarded([&] { draw::buildSheet(m_store, m_ui, 32); });
+    runCommand([&] { draw::buildSheet(m_store, m_ui, 32); });
 }
 
 void TMainForm::ToolButton9Click()
 {
-    runGuarded([&] { list::clearList(m_store); });
+    runCommand([&] { list::clearList(m_store); });
 }
 
 void TMainForm::ToolButton10Click()
 {
-    runGuarded([&] { print::printSheet(m_store, m_ui, frReport1); });
+    runCommand([&] { print::printSheet(m_store, m_ui, frReport1); });
 }
 
 void TMainForm::ToolButton11Click()
 {
-    runGuarded([&] { m_ui.showMessage(aboutText()); });
+    runCommand([&] { m_ui.showAbout(aboutText()); });
 }
 
 void TMainForm::ToolButton12Click()
 {
-    runGuarded([&] { draw::buildSheet(m_store, m_ui, 8); });
+    runCommand([&] { draw::buildSheet(m_store, m_ui, 8); });
 }
 
 void TMainForm::SpeedButton1Click()
 {
-    runGuarded([&] { draw::moveParticipant(m_store, m_ui); });
+    runCommand([&] { draw::moveParticipant(m_store, m_ui); });
 }
 
 void TMainForm::ToolButton13Click()
 {
-    runGuarded([&] { draw::buildSheet(m_store, m_ui, 4); });
+    runCommand([&] { draw::buildSheet(m_store, m_ui, 4); });
 }
 
 void TMainForm::ToolButton15Click()
 {
-    runGuarded([&] { list::saveList(m_store, m_ui); });
+    runCommand([&] { list::saveList(m_store, m_ui); });
 }
 
 void TMainForm::ToolButton16Click()
 {
-    runGuarded([&] { list::loadList(m_store, m_ui); });
+    runCommand([&] { list::loadList(m_store, m_ui); });
 }
 
 } // namespace lotdraw::app

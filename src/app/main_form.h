@@ -6,7 +6,9 @@
 #include "store/store.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTextDocument>
+#include <functional>
 
 class QAction;
 class QFrame;
@@ -42,6 +44,13 @@ public:
     void showNotice(const QString &message);
     // The hint of the control at a point of the window, or of the nearest one holding it.
     QString hintAt(QWidget *widget) const;
+    // Runs a command inside the guard so that typing goes on where it was. The grids open no
+    // editor while it runs. A command that opened the store anew (the store cycle) leaves each
+    // table on the record it stood on before, when the table still has it, not on its first.
+    // The grid typed into goes on in its cell if the cell still holds what it held, else it waits
+    // for the operator to pick a cell; the control that had the focus has it back, the header
+    // editor with its caret where it was.
+    void runCommand(const std::function<void()> &command);
 
     // Components, in the order the window declares them.
     QStatusBar *StatusLine = nullptr;
@@ -101,9 +110,17 @@ protected:
 
 private:
     int px(int designPixels) const;
+    int across(int designPixels) const; // widths and places across, which the names decide
+    int headerEditorHeight(int clientHeight) const;
+    int nameColumnWidth() const; // shows a name of 35 letters
+    int teamColumnWidth() const; // shows the team's title and a third of a name
     void buildWindow();
     void layOut();
     void setCurrentHint(const QString &hint);
+    void followFocus(QWidget *now);
+    QWidget *controlOf(QWidget *widget) const;
+    void giveFocusBack(QWidget *control);
+    void exitProgram();
 
     WindowUi &m_ui;
     preview::WidgetReportUi m_reportWindows; // unless a test gives the report's windows
@@ -113,7 +130,14 @@ private:
     QLabel *m_statusLabel = nullptr;
     QString m_hint;
     qreal m_scale = 1.0;
+    qreal m_across = 1.0;
+    bool m_layingOut = false;
     bool m_activated = false;
+    // The widget that last had the focus in the window, and the control holding it (a grid or
+    // the header editor): a box, a dialog or the preview gives the focus back to them.
+    QPointer<QWidget> m_lastFocus;
+    QPointer<QWidget> m_lastControl;
+    store::Ui *m_closeUi = nullptr; // what the close asks through, while the exit command runs
 };
 
 // The one line of the about box.

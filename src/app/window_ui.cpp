@@ -34,11 +34,11 @@ QString errorBoxText(const QString &message)
 
 namespace {
 
-// A message of one line that fits on the screen is kept on one line: the box would break any line
+// The about notice is kept on one line while it fits on the screen: the box would break any line
 // wider than half the screen.
 void keepOnOneLine(QMessageBox &box, const QString &text, const QWidget *parent)
 {
-    if (text.contains(QLatin1Char('\n')))
+    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
         return;
     const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     const QFontMetrics metrics(QApplication::font("QMessageBox"));
@@ -47,6 +47,14 @@ void keepOnOneLine(QMessageBox &box, const QString &text, const QWidget *parent)
     box.setTextFormat(Qt::RichText);
     box.setText(
         QStringLiteral("<div style=\"white-space:pre\">%1</div>").arg(text.toHtmlEscaped()));
+}
+
+// A box's whole text, line by line, as it is written (a name or a path that looks like markup is
+// not taken for it); the box breaks a line wider than the screen allows.
+void showPlainText(QMessageBox &box, const QString &text)
+{
+    box.setTextFormat(Qt::PlainText);
+    box.setText(withLineBreaks(text));
 }
 
 } // namespace
@@ -66,7 +74,16 @@ void keepCaptionReadable(QMessageBox &box)
 
 void WidgetUi::showMessage(const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, kTitle, withLineBreaks(text), QMessageBox::Ok, m_parent);
+    QMessageBox box(QMessageBox::NoIcon, kTitle, QString(), QMessageBox::Ok, m_parent);
+    showPlainText(box, text);
+    keepCaptionReadable(box);
+    box.exec();
+}
+
+void WidgetUi::showAbout(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, kTitle, QString(), QMessageBox::Ok, m_parent);
+    showPlainText(box, text);
     keepOnOneLine(box, text, m_parent);
     keepCaptionReadable(box);
     box.exec();
@@ -74,8 +91,9 @@ void WidgetUi::showMessage(const QString &text)
 
 bool WidgetUi::askQuestion(const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, kTitle, withLineBreaks(text),
-                    QMessageBox::Yes | QMessageBox::No, m_parent);
+    QMessageBox box(QMessageBox::NoIcon, kTitle, QString(), QMessageBox::Yes | QMessageBox::No,
+                    m_parent);
+    showPlainText(box, text);
     // Nothing is replaced or dropped by a key pressed in passing.
     box.setDefaultButton(QMessageBox::No);
     keepCaptionReadable(box);
@@ -118,16 +136,17 @@ std::optional<store::Ui::FileAnswer> WidgetUi::askFile(const FileRequest &reques
 
 void WidgetUi::showError(const QString &message)
 {
-    QMessageBox box(QMessageBox::Critical, kTitle, errorBoxText(message), QMessageBox::Ok,
-                    m_parent);
+    QMessageBox box(QMessageBox::Critical, kTitle, QString(), QMessageBox::Ok, m_parent);
+    showPlainText(box, errorBoxText(message));
     keepCaptionReadable(box);
     box.exec();
 }
 
 bool WidgetUi::confirm(const QString &question)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), question,
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), QString(),
                     QMessageBox::Ok | QMessageBox::Cancel, m_parent);
+    showPlainText(box, question);
     box.setDefaultButton(QMessageBox::Ok);
     return box.exec() == QMessageBox::Ok;
 }

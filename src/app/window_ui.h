@@ -18,6 +18,8 @@ public:
     virtual void showError(const QString &message) = 0;
     // The platform's confirmation before a delete: true on OK.
     virtual bool confirm(const QString &question) = 0;
+    // The about box: the system's own box, its notice on one line.
+    virtual void showAbout(const QString &text) { showMessage(text); }
 
     // The status line is the window's: it hands it over with setStatusLine (and takes it back
     // with an empty function); until then a text goes nowhere.
@@ -53,6 +55,7 @@ public:
     std::optional<FileAnswer> askFile(const FileRequest &request) override;
     void showError(const QString &message) override;
     bool confirm(const QString &question) override;
+    void showAbout(const QString &text) override;
 
 private:
     QWidget *m_parent;

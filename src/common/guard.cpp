@@ -41,11 +41,13 @@ bool runGuarded(const std::function<void()> &action) noexcept
     } catch (const Error &e) {
         report(e.message());
     } catch (const std::bad_alloc &) {
-        report(QStringLiteral("Out of memory"));
+        report(QStringLiteral("Недостаточно памяти."));
     } catch (const std::exception &e) {
-        report(QString::fromLocal8Bit(e.what()));
+        // The library's own words, in English, said as what they are.
+        report(QStringLiteral("Внутренняя ошибка программы: %1")
+                   .arg(QString::fromLocal8Bit(e.what())));
     } catch (...) {
-        report(QStringLiteral("Unknown error"));
+        report(QStringLiteral("Неизвестная ошибка программы."));
     }
     return false;
 }

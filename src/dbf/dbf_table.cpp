@@ -5,6 +5,7 @@
 #include "dbf/dbf_io.h"
 
 #include <QAbstractEventDispatcher>
+#include <QFileInfo>
 #include <QSignalBlocker>
 #include <QtEndian>
 #include <algorithm>
@@ -90,11 +91,6 @@ bool isCanonicalNumber(const char *bytes, int width)
             return false;
     }
     return true;
-}
-
-QString closedTableMessage()
-{
-    return QStringLiteral("Cannot perform this operation on a closed dataset");
 }
 
 const files::Texts &tableTexts()
@@ -539,17 +535,22 @@ void DbfTable::removeLeftovers() const
 
 // ---- cursor -------------------------------------------------------------------------------
 
+QString DbfTable::fileName() const
+{
+    return QFileInfo(m_tableName).fileName();
+}
+
 void DbfTable::checkActive() const
 {
     if (!active())
-        throw Error(closedTableMessage());
+        throw Error(QStringLiteral("Таблица %1 не открыта.").arg(fileName()));
 }
 
 void DbfTable::checkEditing() const
 {
     checkActive();
     if (m_state != TableState::Edit && m_state != TableState::Insert)
-        throw Error(QStringLiteral("Dataset not in edit or insert mode"));
+        throw Error(QStringLiteral("Запись таблицы %1 не редактируется.").arg(fileName()));
 }
 
 void DbfTable::checkExclusive() const
@@ -604,7 +605,7 @@ quint32 DbfTable::fileIndex(int recNo) const
         // Past what has been looked at: the look goes as far as this record first, since a mark
         // there would move it.
         if (m_scanned == m_header.recordCount)
-            throw Error(QStringLiteral("Record %1 does not exist").arg(recNo));
+            throw Error(QStringLiteral("В таблице %1 нет записи %2.").arg(fileName()).arg(recNo));
         scanTo(std::min(m_header.recordCount,
                         std::max(index + 1, m_scanned + recordsPerPiece(m_header.recordLength))));
     }
@@ -702,7 +703,7 @@ void DbfTable::go(int recNo)
     finishScan();
     checkBrowseMode();
     if (recNo < 1 || recNo > recordCount())
-        throw Error(QStringLiteral("Record %1 does not exist").arg(recNo));
+        throw Error(QStringLiteral("В таблице %1 нет записи %2.").arg(fileName()).arg(recNo));
     m_bof = m_eof = false;
     moveTo(recNo);
 }
@@ -874,7 +875,7 @@ void DbfTable::deleteRecord()
         return;
     }
     if (recordCount() == 0)
-        throw Error(QStringLiteral("Cannot perform this operation on an empty dataset"));
+        throw Error(QStringLiteral("Таблица %1 пуста.").arg(fileName()));
     checkBrowseMode();
     if (beforeDelete)
         beforeDelete(*this);
@@ -1115,7 +1116,7 @@ int DbfTable::packAndRenumber(const QString &field)
     checkExclusive();
     const int f = boundIndexOrThrow(field);
     if (m_bound[size_t(f)].kind != FieldKind::SmallInt)
-        throw Error(QStringLiteral("Field '%1' is not a number").arg(field));
+        throw Error(QStringLiteral("Поле %1 таблицы %2 не числовое.").arg(field, fileName()));
     checkBrowseMode();
     const FieldDescriptor &d = m_header.fields[size_t(m_fileField[size_t(f)])];
     const int width = d.width;
@@ -1142,7 +1143,8 @@ void DbfTable::replaceRecords(const std::vector<FieldValue> &values)
     checkActive();
     const size_t fields = std::max<size_t>(1, m_bound.size());
     if (values.size() % fields != 0)
-        throw Error(QStringLiteral("Each record needs a value for every field"));
+        throw Error(QStringLiteral("Для каждой записи таблицы %1 нужны значения всех полей.")
+                        .arg(fileName()));
     replaceRecords(qsizetype(values.size() / fields), [&](qsizetype i, RecordMaker &record) {
         for (size_t f = 0; f < m_bound.size(); ++f) {
             const FieldValue &v = values[size_t(i) * fields + f];
@@ -1184,7 +1186,8 @@ void DbfTable::replaceRecords(const TableSnapshot &from)
 {
     checkExclusive();
     if (!holdsRecordsOf(from.header()) || !from.isCp866())
-        throw Error(QStringLiteral("Records of another structure cannot be copied"));
+        throw Error(QStringLiteral("Записи другой структуры нельзя скопировать в таблицу %1.")
+                        .arg(fileName()));
     const qint64 len = m_header.recordLength;
     const Cp866 &cp = Cp866::instance();
     replaceWith(from.rowCount(), [&](qsizetype first, qsizetype n, char *records) {
@@ -1279,7 +1282,7 @@ QString DbfTable::fieldText(int field) const
 {
     checkActive();
     if (field < 0 || size_t(field) >= m_bound.size())
-        throw Error(QStringLiteral("Field %1 not found").arg(field));
+        throw Error(QStringLiteral("В таблице %1 нет поля номер %2.").arg(fileName()).arg(field));
     if (m_state == TableState::Edit || m_state == TableState::Insert) {
         if (m_pending[size_t(field)].set)
             return displayText(m_pending[size_t(field)].value, field);
@@ -1304,7 +1307,7 @@ int DbfTable::fieldInt(const QString &name) const
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     if (!ok)
-        throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw Error(QStringLiteral("«%1» — не целое число.").arg(text));
     return value;
 }
 
@@ -1317,7 +1320,7 @@ void DbfTable::setFieldText(int field, const QString &text)
 {
     checkEditing();
     if (field < 0 || size_t(field) >= m_bound.size())
-        throw Error(QStringLiteral("Field %1 not found").arg(field));
+        throw Error(QStringLiteral("В таблице %1 нет поля номер %2.").arg(fileName()).arg(field));
     const BoundField &b = m_bound[size_t(field)];
     FieldValue v;
     if (b.kind == FieldKind::String) {
@@ -1329,7 +1332,7 @@ void DbfTable::setFieldText(int field, const QString &text)
             bool ok = false;
             const int n = t.toInt(&ok);
             if (!ok || n < -32768 || n > 32767)
-                throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
+                throw Error(QStringLiteral("«%1» — не целое число.").arg(text));
             v.number = n;
         }
     }

@@ -305,6 +305,7 @@ private:
     };
     class LiveRecords;
 
+    QString fileName() const; // the table's file, without its folder, for messages
     void checkActive() const;
     // Looks at the records from m_scanned up to `end` (an index in the file) for marks. Throws
     // when they cannot be read.

@@ -34,22 +34,36 @@ QString unstorableReason(const QString &text)
     return QString();
 }
 
+// Whether `after` is `before` with characters taken out of one place (Backspace, Delete, a cut).
+bool onlyRemoves(const QString &before, const QString &after)
+{
+    if (after.size() >= before.size())
+        return false;
+    qsizetype same = 0;
+    while (same < after.size() && after[same] == before[same])
+        ++same;
+    return QStringView(after).mid(same) == QStringView(before).right(after.size() - same);
+}
+
 // Takes only what the table can store. The text the record holds passes even when the table
 // could not store it again (a name with a control character, as another program may write it),
-// so that the operator can mend it; a change that leaves it unstorable is refused at once, and
-// the editor keeps what it had. The reason is kept for the grid to tell once the key is handled.
+// so that the operator can mend it, and so does every key that only takes characters out, which
+// may be the way to the one refused; a change that adds to what cannot be stored is refused at
+// once, and the editor keeps what it had. The reason is kept for the grid to tell once the key is
+// handled.
 class StorableValidator : public QValidator {
 public:
     StorableValidator(QLineEdit *editor, const QPersistentModelIndex &index)
         : QValidator(editor), m_index(index)
     {
+        connect(editor, &QLineEdit::textChanged, this, [this](const QString &t) { m_shown = t; });
     }
     State validate(QString &input, int &) const override
     {
         const QString reason = unstorableReason(input);
         if (reason.isEmpty())
             return Acceptable;
-        if (input == m_index.data(Qt::EditRole).toString())
+        if (input == m_index.data(Qt::EditRole).toString() || onlyRemoves(m_shown, input))
             return Intermediate;
         m_refusal = reason;
         return Invalid;
@@ -58,6 +72,7 @@ public:
 
 private:
     QPersistentModelIndex m_index;
+    QString m_shown; // the editor's text before the change being validated
     mutable QString m_refusal;
 };
 
@@ -382,8 +397,8 @@ void DataGrid::refreshEditor()
 
 void DataGrid::openEditor()
 {
-    if (m_opening || m_changingRows || m_editor || !currentIndex().isValid() ||
-        !m_model->isEditable(currentIndex().column()))
+    if (m_held > 0 || m_waitForPick || m_opening || m_changingRows || m_editor ||
+        !currentIndex().isValid() || !m_model->isEditable(currentIndex().column()))
         return;
     const QWidget *focus = QApplication::focusWidget();
     if (!ownsWidget(focus))
@@ -406,9 +421,96 @@ bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
     m_editorIndex = index;
     m_cellOriginal = index.data(Qt::EditRole).toString();
     m_rowWasModified = table().modified();
-    if (m_editor)
-        m_editor->selectAll();
+    // A cell picked is taken whole, as the operator sees it selected; one whose typing a command
+    // interrupted goes on at the end of its text.
+    if (m_editor) {
+        if (m_caretAtEnd.isValid() && m_caretAtEnd == index) {
+            m_editor->deselect();
+            m_editor->end(false);
+        } else {
+            m_editor->selectAll();
+        }
+    }
+    m_caretAtEnd = QPersistentModelIndex();
     return true;
+}
+
+// ---- commands around the grid ---------------------------------------------------------------
+
+DataGrid::Typing DataGrid::holdEditor()
+{
+    ++m_held;
+    Typing typing;
+    const dbf::DbfTable &t = table();
+    if (!m_editor || !m_editorIndex.isValid() || !t.active())
+        return typing;
+    typing.editing = true;
+    typing.editor = m_editor;
+    typing.editorText = m_editor->text();
+    typing.column = m_editorIndex.column();
+    typing.text = m_editorIndex.data(Qt::EditRole).toString();
+    if (t.state() == dbf::TableState::Insert)
+        typing.recNo = t.modified() ? t.recordCount() + 1 : 0; // a changed new row goes to the end
+    else
+        typing.recNo = t.recNo();
+    return typing;
+}
+
+void DataGrid::resumeTyping(const Typing &before)
+{
+    if (m_held > 0 && --m_held > 0)
+        return;
+    if (!before.editing) {
+        openEditor(); // unless the grid waits for a pick, or has no focus
+        return;
+    }
+    if (m_editor && m_editor == before.editor && m_editorIndex == currentIndex() &&
+        m_editor->text() == before.editorText)
+        return; // nothing the command did reached the cell: typing goes on as it was
+    const dbf::DbfTable &t = table();
+    const QModelIndex cell = t.active() && t.state() != dbf::TableState::Insert &&
+                                     before.recNo >= 1 && t.recNo() == before.recNo
+                                 ? m_model->index(t.currentRow(), before.column)
+                                 : QModelIndex();
+    if (!cell.isValid() || cell.data(Qt::EditRole).toString() != before.text) {
+        waitForPick(); // the row typed into is gone, or holds another name now
+        return;
+    }
+    if (cell != currentIndex()) {
+        m_syncing = true;
+        setCurrentIndex(cell);
+        m_syncing = false;
+    }
+    if (m_editor && m_editorIndex != currentIndex())
+        dropEditor();
+    m_waitForPick = false;
+    if (m_editor) {
+        m_editor->deselect();
+        m_editor->end(false);
+        return;
+    }
+    // Opened now if the grid has the focus, else when the focus comes back.
+    m_caretAtEnd = QPersistentModelIndex(cell);
+    openEditor();
+}
+
+void DataGrid::pickCurrentCell()
+{
+    picked();
+    openEditor();
+}
+
+void DataGrid::picked()
+{
+    m_waitForPick = false;
+    m_caretAtEnd = QPersistentModelIndex();
+}
+
+void DataGrid::waitForPick()
+{
+    m_waitForPick = true; // first: the focus the dropped editor hands to the grid opens none
+    m_caretAtEnd = QPersistentModelIndex();
+    dropEditor();
 }
 
 void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint)
@@ -447,6 +549,10 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
 void DataGrid::editorTextEdited(QLineEdit *editor, const QString &text)
 {
     if (editor != m_editor || !m_editorIndex.isValid())
+        return;
+    // A name still being mended (a character that cannot be stored is left) stays in the editor;
+    // the record keeps what it had until the name can be stored.
+    if (!unstorableReason(text).isEmpty())
         return;
     const QModelIndex index = m_editorIndex;
     try {
@@ -491,10 +597,22 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
 {
     if (handleKey(event))
         return;
+    const bool letter = !event->text().isEmpty() && event->text()[0].isPrint() &&
+                        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (m_waitForPick) {
+        // What was being typed was interrupted by a command: the letter goes nowhere, rather than
+        // into a name the operator did not pick.
+        if (letter) {
+            tell(QStringLiteral(
+                "Чтобы продолжить ввод, выберите ячейку щелчком мыши или клавишами со стрелками."));
+            return;
+        }
+        if (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)
+            picked();
+    }
     // Typing into an empty table begins its first row, as editing an empty table does; a
     // table that is not open takes nothing.
-    if (m_model->rowCount() == 0 && !event->text().isEmpty() && event->text()[0].isPrint() &&
-        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    if (m_model->rowCount() == 0 && letter) {
         if (!table().active())
             return;
         const QString typed = event->text();
@@ -517,6 +635,26 @@ bool DataGrid::handleKey(QKeyEvent *event)
 {
     const auto mods =
         event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Insert:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        picked(); // a key that moves picks the cell it reaches
+        break;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (mods & Qt::ControlModifier)
+            picked();
+        break;
+    default:
+        break;
+    }
     switch (event->key()) {
     case Qt::Key_Up:
         if (mods)
@@ -559,14 +697,20 @@ bool DataGrid::handleKey(QKeyEvent *event)
                 table().insert();
         });
         return true;
-    case Qt::Key_Delete:
+    case Qt::Key_Delete: {
         if (mods != Qt::ControlModifier)
             return false;
+        // The deletion moves to the first row, which the operator did not pick.
+        const Typing before = holdEditor();
         act([&] {
             if (table().active() && table().rowCount() > 0)
                 table().deleteRecord();
         });
+        resumeTyping(before);
+        if (m_model->rowCount() == 0)
+            picked(); // nobody is left whose name a letter could change: it begins a new row
         return true;
+    }
     case Qt::Key_Escape:
         escape();
         return true;
@@ -576,7 +720,9 @@ bool DataGrid::handleKey(QKeyEvent *event)
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        // The text is in the record already; the row is written when the cursor leaves it.
+        if (mods & (Qt::ControlModifier | Qt::AltModifier))
+            return false;
+        enter();
         return true;
     case Qt::Key_Left:
     case Qt::Key_Right: {
@@ -637,6 +783,35 @@ void DataGrid::moveDown()
         if (t.eof())
             t.append();
     });
+}
+
+void DataGrid::enter()
+{
+    bool lastRowWritten = false;
+    act([&] {
+        dbf::DbfTable &t = table();
+        if (!t.active())
+            return;
+        if (t.state() == dbf::TableState::Insert && !t.modified()) {
+            // As Down: a row begun after the last stays, one begun in the middle is dropped.
+            if (t.currentRow() != t.rowCount() - 1)
+                t.cancel();
+            return;
+        }
+        t.checkBrowseMode(); // the name typed is written (a new one goes to the end)
+        if (t.recNo() < t.recordCount()) {
+            t.skip(1);
+        } else if (m_enterBeginsRows) {
+            t.append();
+        } else if (t.recordCount() > 0) {
+            lastRowWritten = true; // no row to go on to, and none may be begun
+        }
+    });
+    if (lastRowWritten) {
+        waitForPick();
+        tell(QStringLiteral("Это последняя строка, она записана. Чтобы продолжить ввод, выберите "
+                            "ячейку."));
+    }
 }
 
 void DataGrid::escape()
@@ -705,6 +880,7 @@ void DataGrid::onFocusChanged(QWidget *old, QWidget *now)
 
 void DataGrid::mousePressEvent(QMouseEvent *event)
 {
+    picked();
     const QModelIndex index = indexAt(event->position().toPoint());
     setFocus(Qt::MouseFocusReason);
     if (!index.isValid())
@@ -729,6 +905,9 @@ void DataGrid::mouseDoubleClickEvent(QMouseEvent *event)
 
 void DataGrid::focusInEvent(QFocusEvent *event)
 {
+    // Tab into the grid picks its current cell; the focus given back after a box does not.
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        picked();
     QTableView::focusInEvent(event);
     if (!currentIndex().isValid())
         syncFromTable();

@@ -22,6 +22,8 @@ namespace lotdraw::grid {
 //   Down            the next row; on the last row a new row after it; on an untouched new row
 //                   started in the middle, drops it (on one started after the last, nothing)
 //   Up              the previous row; on an untouched new row, drops it
+//   Enter           ends the name: the next row, and on the last row a new row after it, as Down
+//                   does (a grid whose rows are fixed writes the row and waits for a pick)
 //   Esc             reverts the cell's typing, then the row's changes (or drops the new row)
 //   Ctrl+Del        deletes the current record without asking (a new row is just dropped)
 //   Tab             leaves the grid for the next control
@@ -29,9 +31,25 @@ namespace lotdraw::grid {
 // typed and erased again. A table event that refuses an action ends it silently; every other error
 // goes to the error reporter of common/guard.h once the key or click is handled, and the editor
 // outlives the box: its text and caret are as they were when the window is back.
+//
+// An editor opens with its text selected only on a cell the operator picked (a click, a key that
+// moves, Tab into the grid, the navigator). When a command moves the table or changes the cell
+// typed into, the grid goes on in that cell if it still holds what was typed, with the caret at
+// the end; otherwise it opens no editor, and takes no letter, until the operator picks a cell.
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
+    // What the operator was typing when a command began.
+    struct Typing {
+        bool editing = false;       // an editor was open
+        QPointer<QLineEdit> editor; // that editor, while it lives
+        QString editorText;
+        int recNo =
+            0; // the record typed into; a changed new row by the number it takes when written
+        int column = -1;
+        QString text; // what the record held in that cell
+    };
+
     DataGrid(dbf::DbfTable &table, std::vector<GridColumn> columns, QWidget *parent = nullptr);
     ~DataGrid() override;
 
@@ -47,6 +65,22 @@ public:
     void tell(const QString &message);
     // The editor open on the current cell, if any.
     QLineEdit *cellEditor() const;
+    // Whether Enter on the last row begins a new row, as Down does (on by default). Off for a
+    // table whose rows are fixed: Enter then writes the row and the grid waits for a pick.
+    void setEnterBeginsRows(bool on) { m_enterBeginsRows = on; }
+
+    // A command is about to run: no editor opens until it ends, since the moves it makes are not
+    // the operator's picks. Returns what was being typed. Holds nest.
+    Typing holdEditor();
+    // The command has ended. An editor still open on the same text stays as it was. Otherwise the
+    // cell typed into, when the table stands on its record again and the cell still holds what
+    // it held, gets its editor back with the caret at the end; else the grid waits for the
+    // operator to pick a cell.
+    void resumeTyping(const Typing &before);
+    // Whether the grid takes no typing until the operator picks a cell.
+    bool waitsForPick() const { return m_waitForPick; }
+    // The operator chose the current cell by other means (the navigator): typing goes there.
+    void pickCurrentCell();
 
     // Used by the cell editor.
     bool handleEditorKey(QKeyEvent *event);
@@ -76,7 +110,10 @@ private:
     void dropEditor();
     void moveUp();
     void moveDown();
+    void enter();
     void escape();
+    void picked();
+    void waitForPick();
     void leaveFor(bool next);
     void onFocusChanged(QWidget *old, QWidget *now);
     bool ownsWidget(const QWidget *w) const;
@@ -92,6 +129,10 @@ private:
     QPersistentModelIndex m_editorIndex;
     QString m_cellOriginal; // the cell's text when its editor opened
     bool m_rowWasModified = false;
+    bool m_enterBeginsRows = true;
+    int m_held = 0;                     // commands running
+    bool m_waitForPick = false;         // no editor, no typing until the operator picks a cell
+    QPersistentModelIndex m_caretAtEnd; // the cell whose next editor goes on with its text
 };
 
 } // namespace lotdraw::grid

@@ -43,7 +43,7 @@ void DbNavigator::updateButtons()
     button(Prior)->setEnabled(up);
     button(Next)->setEnabled(down);
     button(Last)->setEnabled(down);
-    button(Insert)->setEnabled(active);
+    button(Insert)->setEnabled(active && (!m_canInsert || m_canInsert()));
     button(Delete)->setEnabled(active && rows > 0);
     button(Edit)->setEnabled(active && !editing);
     button(Post)->setEnabled(editing);
@@ -51,6 +51,16 @@ void DbNavigator::updateButtons()
 }
 
 void DbNavigator::press(Button b)
+{
+    const auto action = [&] { pressNow(b); };
+    if (m_around)
+        m_around(b, action);
+    else
+        action();
+    updateButtons();
+}
+
+void DbNavigator::pressNow(Button b)
 {
     runGuarded([&] {
         if (!m_table.active())
@@ -88,7 +98,6 @@ void DbNavigator::press(Button b)
             break;
         }
     });
-    updateButtons();
 }
 
 } // namespace lotdraw::grid

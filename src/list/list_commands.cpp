@@ -101,21 +101,52 @@ void save(store::Store &store, const QString &path, Format format)
                          files::Texts());
 }
 
+// The numbers the list's PLACE field holds: from minus what one digit less holds to the largest.
+struct PlaceRange {
+    int smallest;
+    int largest;
+    bool holds(std::optional<int> place) const
+    {
+        return !place || (*place >= smallest && *place <= largest);
+    }
+};
+
+PlaceRange placeRange(const dbf::DbfTable &list)
+{
+    const int largest = list.largestNumber(kPlace);
+    return {-(largest / 10), largest};
+}
+
+// How many participants have a number the list cannot hold.
+qsizetype placesTooWide(const Participants &participants, const PlaceRange &range)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < participants.size(); ++i)
+        count += range.holds(participants.place(i)) ? 0 : 1;
+    return count;
+}
+
+// A number the list cannot hold is left empty, as a table of the list's kind has it.
 void replaceList(dbf::DbfTable &list, const Participants &participants)
 {
     const int fio = list.fieldIndex(kFio);
     const int place = list.fieldIndex(kPlace);
     const int team = list.fieldIndex(kTeam);
+    const PlaceRange range = placeRange(list);
+    auto number = [&](qsizetype i) {
+        const std::optional<int> p = participants.place(i);
+        return range.holds(p) ? p : std::nullopt;
+    };
     if (team < 0) {
         list.replaceRecords(participants.size(), [&](qsizetype i, dbf::RecordMaker &record) {
             record.setStoredText(fio, participants.storedName(i));
-            record.setNumber(place, participants.place(i));
+            record.setNumber(place, number(i));
         });
         return;
     }
     list.replaceRecords(participants.size(), [&](qsizetype i, dbf::RecordMaker &record) {
         record.setStoredText(fio, participants.storedName(i));
-        record.setNumber(place, participants.place(i));
+        record.setNumber(place, number(i));
         record.setStoredText(team, participants.storedTeam(i));
     });
 }
@@ -147,6 +178,11 @@ int placeLimit(const dbf::DbfTable &list)
     for (int i = 0; i < list.header().fields[size_t(f)].width && limit <= 32767; ++i)
         limit *= 10;
     return std::min(limit - 1, 32767);
+}
+
+bool canBeginRow(const store::Store &store)
+{
+    return store.AT2.active() && store.AT2.recordCount() < placeLimit(store.AT2);
 }
 
 void installListEvents(store::Store &store)
@@ -224,8 +260,14 @@ void loadList(store::Store &store, store::Ui &ui)
     }
     try {
         const int largest = list.largestNumber(kPlace);
-        auto tellLimit = [&](qsizetype count) {
-            if (count > largest) // said before anything is written
+        // Said before anything is written, and as the load does it.
+        auto tellLimit = [&](qsizetype count, qsizetype tooWide = 0) {
+            if (tooWide > 0)
+                ui.showMessage(QStringLiteral("%1; номеров, которые список не вмещает, в файле: "
+                                              "%2. Эти участники загружены без номеров.")
+                                   .arg(placeLimitText(largest))
+                                   .arg(tooWide));
+            else if (count > largest)
                 ui.showMessage(QStringLiteral("%1, а в файле %2 участников: участники после "
                                               "%3-го останутся без новых номеров.")
                                    .arg(placeLimitText(largest))
@@ -244,13 +286,13 @@ void loadList(store::Store &store, store::Ui &ui)
                 return;
             }
             const Participants participants = ListFile::readTable(table, answer->path);
-            tellLimit(participants.size());
+            tellLimit(participants.size(), placesTooWide(participants, placeRange(list)));
             replaceList(list, participants);
             tellTeamsLeft(participants, list, answer->path, ui);
             return;
         }
         const Participants participants = ListFile::readCsv(answer->path, largest);
-        tellLimit(participants.size());
+        tellLimit(participants.size(), placesTooWide(participants, placeRange(list)));
         replaceList(list, participants);
         tellTeamsLeft(participants, list, answer->path, ui);
     } catch (const Error &e) {

@@ -14,6 +14,9 @@ inline const QString kCsvFilter = QStringLiteral("CSV (*.csv)");
 // The largest number the list's PLACE field holds: 9999 for the usual four digits.
 int placeLimit(const dbf::DbfTable &list);
 
+// Whether a new participant can be begun: the list is open and the next number fits its field.
+bool canBeginRow(const store::Store &store);
+
 // Installs the list's events on the store's AT2, as the window has them: numberNewRow on a new
 // record (the window's AT2NewRecord) and renumberAfterDelete after a deletion (AT2AfterDelete).
 // The window, the tests and the benchmarks all wire the list through this one function.

@@ -252,6 +252,7 @@ void CloseTable(dbf::DbfTable &table)
 
 void OpenStore(Store &store, Ui &ui)
 {
+    ++store.openCount;
     Steps steps;
     for (dbf::DbfTable *table : {&store.AT1, &store.AT2}) {
         const QString &name = table == &store.AT1 ? kSheetFile : kListFile;

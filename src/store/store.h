@@ -51,7 +51,10 @@ public:
     dbf::DbfTable AT2; // the participant list, "name.dbf"
     QTextDocument &header;
 
-    QString ProgramDir;         // set by OpenTable
+    QString ProgramDir; // set by OpenTable
+    // How many times OpenStore has run: a command that ran it left both tables on their first
+    // records, and the window takes each back to the record the operator was on.
+    int openCount = 0;
     int PlaceCount = 0;         // the sheet's record count at the last OpenStore or print
     bool SheetBuilding = false; // true only while draw::buildSheet runs
     // Whether the operator has been told that the list holds more participants than its numbers

@@ -12,6 +12,7 @@
 #include "grid/db_navigator.h"
 #include "scripted_ui.h"
 #include "test_support.h"
+#include "window_test.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -25,10 +26,14 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -39,110 +44,6 @@
 using namespace lotdraw;
 using testsupport::readAll;
 using testsupport::writeAll;
-
-namespace {
-
-// The window's boxes and dialogs, scripted: every box is recorded, runs a nested event loop as a
-// modal box does, and is answered.
-class ScriptedWindowUi : public app::WindowUi {
-public:
-    QStringList messages;
-    QStringList errors;
-    QStringList questions;
-    bool confirmAnswer = true;
-    std::deque<bool> replies; // to the system's questions; empty: No
-
-    void showMessage(const QString &text) override
-    {
-        messages << text;
-        testsupport::runModalBox();
-    }
-    bool askQuestion(const QString &text) override { return ask(text, questions, replies); }
-    std::optional<FileAnswer> askFile(const FileRequest &) override
-    {
-        testsupport::runModalBox();
-        return std::nullopt;
-    }
-    void showError(const QString &message) override
-    {
-        errors << app::errorBoxText(message);
-        testsupport::runModalBox();
-    }
-    bool confirm(const QString &question) override
-    {
-        questions << question;
-        testsupport::runModalBox();
-        return confirmAnswer;
-    }
-};
-
-class WindowTest : public ::testing::Test {
-protected:
-    QTemporaryDir programDir;
-    QTemporaryDir currentDir;
-    QString savedCurrent = QDir::currentPath();
-    ScriptedWindowUi ui;
-    std::unique_ptr<app::TMainForm> form;
-    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
-
-    void SetUp() override
-    {
-        writeAll(programDir.filePath("sort.dbf"), dbftest::listFile({"", "", "", ""}));
-        writeAll(programDir.filePath("name.dbf"),
-                 dbftest::listFile({"Иванов", "Петров", "Сидоров"}));
-        QDir::setCurrent(currentDir.path());
-    }
-    void TearDown() override
-    {
-        files::faults::failWritesAfter(-1);
-        testers.clear();
-        form.reset();
-        QDir::setCurrent(savedCurrent);
-    }
-    // Creates the window and shows it; activation opens the store.
-    void start()
-    {
-        testers.clear();
-        form = std::make_unique<app::TMainForm>(ui);
-        form->store().setExecutableDirForTesting(programDir.path());
-        // Both grids' models are checked through every command of every test.
-        for (grid::DataGrid *g : {form->RxDBGrid1, form->RxDBGrid2})
-            testers.push_back(std::make_unique<QAbstractItemModelTester>(
-                g->tableModel(), QAbstractItemModelTester::FailureReportingMode::Fatal));
-        form->show();
-        QApplication::setActiveWindow(form.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        QApplication::processEvents();
-    }
-    QWidget *focus() { return QApplication::focusWidget(); }
-    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { testsupport::pressKey(k, m); }
-    void type(const QString &text) { testsupport::typeText(text); }
-    // Clicks the name cell of a row, as the operator does to start typing there.
-    void clickName(grid::DataGrid *g, int row)
-    {
-        const QRect cell = g->visualRect(g->model()->index(row, 1));
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-        QApplication::processEvents();
-    }
-    // The names a table file holds, read from the disk.
-    QStringList fileNames(const QString &file)
-    {
-        const auto t = dbf::TableSnapshot::read(programDir.filePath(file));
-        QStringList out;
-        for (int r = 0; r < t.rowCount(); ++r)
-            out << t.text(r, t.fieldIndex("FIO"));
-        return out;
-    }
-    QStringList names(dbf::DbfTable &t)
-    {
-        QStringList out;
-        for (int r = 0; r < t.rowCount(); ++r)
-            out << t.rowText(r, 0);
-        return out;
-    }
-};
-
-} // namespace
 
 TEST_F(WindowTest, StartsWithBothTablesOpenAndTheSheetFocused)
 {
@@ -177,6 +78,17 @@ TEST_F(WindowTest, ATableThatFailsToOpenIsReportedInOrder)
     EXPECT_EQ(form->RxDBGrid1->model()->rowCount(), 0);
     EXPECT_EQ(form->store().PlaceCount, 0);
     EXPECT_EQ(form->RxDBGrid2->model()->rowCount(), 3);
+}
+
+// The commands on a list whose table did not open say so in Russian, naming the table.
+TEST_F(WindowTest, ACommandOnATableThatDidNotOpenSaysWhichInRussian)
+{
+    QFile::remove(programDir.filePath("name.dbf"));
+    start();
+    ASSERT_EQ(ui.messages.size(), 2);
+    form->ToolButton4->click();
+    QApplication::processEvents();
+    EXPECT_EQ(ui.errors, QStringList{"Таблица name.dbf не открыта."});
 }
 
 TEST_F(WindowTest, ComponentsCarryTheirNamesAndTheBarItsOrder)
@@ -282,17 +194,12 @@ TEST_F(WindowTest, ANameTypedIsKeptThroughACommandAndThroughClosing)
     QApplication::processEvents();
     EXPECT_EQ(form->store().PlaceCount, 8);
     EXPECT_EQ(names(form->store().AT2), (QStringList{"Иванов", "Петров-Водкин", "Сидоров"}));
-    form->RxDBGrid2->setFocus();
-    QApplication::processEvents();
+    // The letter typed next goes on with that name, not into the first one.
     type("Х");
     form->close();
     EXPECT_FALSE(form->isVisible());
     form.reset();
-    dbf::DbfTable t;
-    dbf::participant::bindFields(t);
-    t.setTableName(programDir.filePath("name.dbf"));
-    t.open();
-    EXPECT_EQ(t.fieldText("FIO"), "Х");
+    EXPECT_EQ(fileNames("name.dbf"), (QStringList{"Иванов", "Петров-ВодкинХ", "Сидоров"}));
 }
 
 TEST_F(WindowTest, ClosingWritesTheHeaderTextAndAFailureEndsTheExitCommandWithOneQuestion)
@@ -341,6 +248,59 @@ TEST_F(WindowTest, ClosingWritesTheHeaderTextAndAFailureEndsTheExitCommandWithOn
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(ui.questions.size(), 4);
     EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('\n').toStdString();
+}
+
+// "Выход..." closes the window and then the store once more: a question answered at the first
+// close is not asked again at the second, and once the window has gone the program ends, boxes
+// or not. A close the operator declines leaves the window shown and usable.
+TEST_F(WindowTest, TheExitAsksEachQuestionOnceAndEndsTheProgramOnceTheWindowHasGone)
+{
+    struct Case {
+        const char *name;
+        std::deque<bool> replies;
+        int questions;
+        bool closes;
+    };
+    const std::vector<Case> cases = {
+        {"keep the file", {false}, 1, true},
+        {"replace it, and close without the header when that fails", {true, true}, 2, true},
+        {"replace it, and keep the window when that fails", {true, false}, 2, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        QFile::remove(currentDir.filePath("Header.rtf"));
+        start();
+        form->RichEdit1->setFocus();
+        type("Кубок");
+        QDir(currentDir.path()).mkdir("Header.rtf");
+        ui.questions.clear();
+        ui.replies = c.replies;
+        // The exit runs in the program's own event loop, which it is to end; if it does not, the
+        // loop goes on to what comes next, which ends it with another code.
+        QObject guard;
+        QTimer::singleShot(0, &guard, [&] {
+            form->ToolButton2->click();
+            QTimer::singleShot(0, &guard, [] { QCoreApplication::exit(1); });
+        });
+        const bool stillRunning = QApplication::exec() != 0;
+        EXPECT_EQ(ui.questions.size(), c.questions) << ui.questions.join('\n').toStdString();
+        if (!ui.questions.isEmpty()) {
+            EXPECT_TRUE(ui.questions[0].startsWith("Файл заголовка Header.rtf изменился"));
+        }
+        EXPECT_EQ(form->isVisible(), !c.closes);
+        EXPECT_EQ(stillRunning, !c.closes) << "the exit ends the event loop once it has closed";
+        if (!c.closes) {
+            // Usable: the tables open, the header as typed, typing goes on in it.
+            EXPECT_TRUE(form->store().AT1.active() && form->store().AT2.active());
+            QApplication::processEvents();
+            EXPECT_EQ(focus(), form->RichEdit1);
+            type("!");
+            EXPECT_EQ(form->RichEdit1->toPlainText(), "Кубок!");
+        }
+        QDir(currentDir.path()).rmdir("Header.rtf");
+        TearDown();
+    }
 }
 
 TEST_F(WindowTest, TheNavigatorAsksBeforeItDeletes)
@@ -570,13 +530,16 @@ TEST_F(WindowTest, ARowTheNumberFieldCannotHoldIsNotBegun)
     const QString told = "Номер участника в файле name.dbf может быть не больше 9999: новую строку "
                          "начать нельзя.";
     EXPECT_EQ(ui.errors, QStringList{told});
-    form->DBNavigator1->button(grid::DbNavigator::Insert)->click();
-    EXPECT_EQ(ui.errors, (QStringList{told, told}));
+    // The navigator offers no new row either.
+    EXPECT_FALSE(form->DBNavigator1->button(grid::DbNavigator::Insert)->isEnabled());
     EXPECT_EQ(form->store().AT2.state(), dbf::TableState::Browse);
     EXPECT_EQ(form->RxDBGrid2->model()->rowCount(), 9999);
+    // With room for one more, it offers it again.
+    key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_TRUE(form->DBNavigator1->button(grid::DbNavigator::Insert)->isEnabled());
     // The next command runs its cycle to the end, and the window closes.
     form->ToolButton12->click();
-    EXPECT_EQ(ui.errors.size(), 2);
+    EXPECT_EQ(ui.errors.size(), 1);
     EXPECT_EQ(form->store().PlaceCount, 8);
     EXPECT_TRUE(form->store().AT2.active());
     form->close();
@@ -709,8 +672,6 @@ TEST_F(WindowTest, TablesWithTeamsShowTheTeamBesideTheNames)
         EXPECT_EQ(h->sectionPosition(2) + h->sectionSize(2), g->viewport()->width());
         EXPECT_GE(h->sectionSize(2), h->sectionSize(1) / 3) << "the team can be read";
     }
-    EXPECT_EQ(form->RxDBGrid2->columnWidth(1), 202 * form->RxDBGrid2->logicalDpiX() / 96)
-        << "the names keep their width";
 
     clickName(form->RxDBGrid2, 0);
     type("Иванов");
@@ -746,6 +707,59 @@ TEST_F(WindowTest, AMoveOntoAHandTypedNameBringsItBackAndTheStatusLineSaysSo)
     EXPECT_EQ(form->statusText(), "Ручной возвращен в список под номером 3.");
 }
 
+// At the window's starting size, with tables of the shipped kind (with teams) long enough to
+// scroll, each grid shows a name of 35 letters whole and the team beside it, with no scroll bar
+// across.
+TEST_F(WindowTest, ANameOf35LettersAndItsTeamFitEachGridAtTheStartingSize)
+{
+    const QString longName = "Александров Константин Владимирович";
+    ASSERT_EQ(longName.size(), 35);
+    std::vector<std::pair<QString, QString>> list;
+    for (int i = 1; i <= 60; ++i)
+        list.emplace_back(i == 3 ? longName : QStringLiteral("Участник %1").arg(i), "Динамо");
+    writeAll(programDir.filePath("name.dbf"), dbftest::teamListFile(list));
+    list.resize(32);
+    writeAll(programDir.filePath("sort.dbf"), dbftest::teamListFile(list));
+    start();
+    for (grid::DataGrid *g : {form->RxDBGrid1, form->RxDBGrid2}) {
+        SCOPED_TRACE(g->objectName().toStdString());
+        ASSERT_EQ(g->model()->columnCount(), 3);
+        EXPECT_TRUE(g->verticalScrollBar()->isVisible()) << "the list is long enough to scroll";
+        EXPECT_FALSE(g->horizontalScrollBar()->isVisible());
+        QFont bold = g->font();
+        bold.setBold(true);
+        const QHeaderView *h = g->horizontalHeader();
+        // The text and the margins of a cell.
+        EXPECT_GE(h->sectionSize(1), QFontMetrics(bold).horizontalAdvance(longName) + 6);
+        EXPECT_EQ(h->sectionPosition(2) + h->sectionSize(2), g->viewport()->width());
+        EXPECT_GE(h->sectionSize(2), QFontMetrics(bold).horizontalAdvance("Команда"));
+        EXPECT_GE(h->sectionSize(2), h->sectionSize(1) / 3) << "the team can be read";
+    }
+    EXPECT_GE(form->screen()->availableGeometry().width(), form->frameGeometry().width());
+}
+
+// A header with a large title, as LibreOffice Writer writes it: the editor shows its first three
+// lines; a longer header scrolls.
+TEST_F(WindowTest, TheHeaderEditorShowsThreeLinesOfTheHeaderAndScrollsTheRest)
+{
+    QFile::copy(testsupport::dataPath("app/lo_header.rtf"), currentDir.filePath("Header.rtf"));
+    start();
+    QTextEdit *editor = form->RichEdit1;
+    ASSERT_TRUE(editor->toPlainText().startsWith("Первенство Московской области"));
+    QTextCursor third(editor->document());
+    third.movePosition(QTextCursor::Down, QTextCursor::MoveAnchor, 2);
+    ASSERT_GE(editor->document()->firstBlock().layout()->lineCount(), 2) << "the title wraps";
+    EXPECT_LE(editor->cursorRect(third).bottom(), editor->viewport()->height());
+    EXPECT_GE(form->Panel1->y(), editor->geometry().bottom()) << "the panel stays below it";
+    // Many lines: the editor grows no further and scrolls.
+    for (int i = 0; i < 20; ++i)
+        editor->append(QStringLiteral("Строка %1").arg(i));
+    QApplication::processEvents();
+    EXPECT_TRUE(editor->verticalScrollBar()->isVisible());
+    EXPECT_LE(editor->height(), form->centralWidget()->height() / 4);
+    EXPECT_GE(form->Panel1->y(), editor->geometry().bottom());
+}
+
 // The about notice in the real box: one line, as it is written.
 TEST(AboutBox, ShowsItsNoticeOnOneLine)
 {
@@ -759,7 +773,7 @@ TEST(AboutBox, ShowsItsNoticeOnOneLine)
         lines = label->height() / label->fontMetrics().lineSpacing();
         box->accept();
     });
-    ui.showMessage(app::aboutText());
+    ui.showAbout(app::aboutText());
     EXPECT_EQ(lines, 1);
 }
 

@@ -519,17 +519,17 @@ TEST_F(TableTest, EndOfTableHoldsOnlyPastTheLastRecord)
         t->skip(1);
     }
     EXPECT_EQ(walked, (QStringList{"A", "B"}));
-    EXPECT_EQ(errorOf([&] { t->go(3); }), "Record 3 does not exist");
+    EXPECT_EQ(errorOf([&] { t->go(3); }), "В таблице name.dbf нет записи 3.");
 }
 
 TEST_F(TableTest, FieldWritesNeedEditOrInsert)
 {
     auto t = openFile(dbftest::listFile({"A"}));
-    EXPECT_EQ(errorOf([&] { t->setFieldText("FIO", "x"); }), "Dataset not in edit or insert mode");
+    EXPECT_EQ(errorOf([&] { t->setFieldText("FIO", "x"); }),
+              "Запись таблицы name.dbf не редактируется.");
     EXPECT_EQ(errorOf([&] { t->fieldText("NOPE"); }), "Field 'NOPE' not found");
     t->close();
-    EXPECT_EQ(errorOf([&] { t->fieldText("FIO"); }),
-              "Cannot perform this operation on a closed dataset");
+    EXPECT_EQ(errorOf([&] { t->fieldText("FIO"); }), "Таблица name.dbf не открыта.");
     EXPECT_EQ(t->recordCount(), 0);
 }
 

@@ -148,7 +148,7 @@ TEST_F(DrawTest, ABuildThatFailsLeavesTheSheetGuardedAndCounted)
     store.AT1.close();
     errors.clear();
     EXPECT_FALSE(click([&] { buildSheet(store, ui, 4); }));
-    EXPECT_EQ(errors, QStringList{"Cannot perform this operation on a closed dataset"});
+    EXPECT_EQ(errors, QStringList{"Таблица sort.dbf не открыта."});
     EXPECT_FALSE(store.SheetBuilding);
     EXPECT_EQ(store.PlaceCount, 0);
 }
@@ -456,7 +456,7 @@ TEST_F(DrawTest, ASheetThatIsNotOpenIsAnErrorAndNothingIsCycled)
     open();
     store.AT1.close();
     EXPECT_FALSE(click([&] { drawLots(store, ui); }));
-    EXPECT_EQ(errors, QStringList{"Cannot perform this operation on a closed dataset"});
+    EXPECT_EQ(errors, QStringList{"Таблица sort.dbf не открыта."});
     EXPECT_FALSE(cycled());
 }
 

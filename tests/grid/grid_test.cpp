@@ -190,6 +190,53 @@ TEST_F(GridTest, EscRevertsTheCellThenTheRow)
     EXPECT_EQ(table.state(), TableState::Browse);
 }
 
+// Enter ends the name typed: the next row, and on the last row a new one, as Down does; in a grid
+// whose rows are fixed the last row is written and the letters after it go nowhere.
+TEST_F(GridTest, EnterEndsTheNameAndGoesToTheNextRow)
+{
+    openList({"A", "B"});
+    // In the middle, Enter picks the next row: its name is taken whole.
+    key(Qt::Key_Return);
+    ASSERT_TRUE(grid->cellEditor());
+    EXPECT_EQ(table.recNo(), 2);
+    EXPECT_TRUE(grid->cellEditor()->hasSelectedText());
+    // On the last row it begins a new one, each name its own row.
+    key(Qt::Key_Return);
+    type("Антонов");
+    key(Qt::Key_Enter);
+    type("Борисов");
+    key(Qt::Key_Return);
+    EXPECT_EQ(fileRows(), (QStringList{"1:A", "2:B", "3:Антонов", "4:Борисов"}));
+    // Enter on the untouched new row stays there, as Down does; Up drops it.
+    key(Qt::Key_Return);
+    EXPECT_EQ(table.state(), TableState::Insert);
+    key(Qt::Key_Up);
+    EXPECT_EQ(table.rowCount(), 4);
+
+    // Fixed rows: the last one is written, no row is begun, and typing waits for a pick.
+    grid->setEnterBeginsRows(false);
+    key(Qt::Key_End);
+    type("а");
+    key(Qt::Key_Return);
+    EXPECT_EQ(fileRows().last(), "4:Борисова");
+    EXPECT_EQ(table.rowCount(), 4);
+    EXPECT_FALSE(grid->cellEditor());
+    ASSERT_FALSE(sunk.isEmpty());
+    EXPECT_EQ(sunk.last(),
+              "Это последняя строка, она записана. Чтобы продолжить ввод, выберите ячейку.");
+    type("Власов");
+    EXPECT_EQ(sunk.last(), "Чтобы продолжить ввод, выберите ячейку щелчком мыши или клавишами "
+                           "со стрелками.");
+    EXPECT_EQ(table.rowCount(), 4);
+    // A key that moves picks a cell: typing is taken again.
+    key(Qt::Key_Up);
+    ASSERT_TRUE(grid->cellEditor());
+    type("Власов");
+    key(Qt::Key_Return);
+    EXPECT_EQ(fileRows(), (QStringList{"1:A", "2:B", "3:Власов", "4:Борисова"}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
 TEST_F(GridTest, CtrlDeleteDeletesWithoutAskingAndTheListRenumbers)
 {
     openList({"A", "B", "C"});
@@ -254,6 +301,36 @@ TEST_F(GridTest, TheEditorTakesWhatTheTableCanHold)
     key(Qt::Key_Home);
     QTest::keyClick(focus(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(table.fieldText("FIO"), "ЁлкинЦена5") << "a copied cell's line end is dropped";
+}
+
+// A name another program wrote with a character the table cannot store: a letter added is refused
+// while it remains, but a key that takes characters out always works, so the name can be mended
+// from its end; the record keeps the name until it can be stored.
+TEST_F(GridTest, KeysThatTakeCharactersOutMendANameThatCannotBeStored)
+{
+    openList({"Ив\tанов", "Пе\tтров"});
+    QLineEdit *editor = grid->cellEditor();
+    ASSERT_TRUE(editor);
+    key(Qt::Key_End);
+    type("x");
+    EXPECT_EQ(editor->text(), "Ив\tанов") << "a letter added is refused";
+    ASSERT_EQ(sunk.size(), 1);
+    for (int i = 0; i < 4; ++i)
+        key(Qt::Key_Backspace);
+    EXPECT_EQ(editor->text(), "Ив\t");
+    EXPECT_EQ(table.fieldText("FIO"), "Ив\tанов") << "nothing unstorable reaches the record";
+    key(Qt::Key_Backspace);
+    type("анов");
+    EXPECT_EQ(editor->text(), "Иванов");
+    key(Qt::Key_Down);
+    EXPECT_EQ(fileRows(), (QStringList{"1:Иванов", "2:Пе\tтров"}));
+    // Left half mended, the name stays as the file has it: nothing is half written.
+    key(Qt::Key_End);
+    key(Qt::Key_Backspace);
+    key(Qt::Key_Up);
+    EXPECT_EQ(fileRows(), (QStringList{"1:Иванов", "2:Пе\tтров"}));
+    EXPECT_EQ(sunk.size(), 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
 TEST_F(GridTest, TheTeamColumnComesWithItsFieldAndTakesTypingAsTheNameDoes)
@@ -434,6 +511,7 @@ TEST_F(GridTest, TypingGoesOnAfterABox)
         type("Iva");
         QPointer<QLineEdit> editor = grid->cellEditor();
         c.box();
+        QApplication::processEvents(); // the window is active again once the event loop runs
         ASSERT_TRUE(grid->cellEditor());
         EXPECT_EQ(grid->cellEditor(), editor);
         EXPECT_EQ(focus(), editor.data());
@@ -552,6 +630,8 @@ TEST_F(GridTest, TheModelStaysConsistentThroughEveryChangeOfRows)
     table.zap();
     QApplication::processEvents();
     EXPECT_EQ(grid->model()->rowCount(), 0);
+    // The deletion left the grid waiting for the operator to pick a cell: a click in it.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton);
     type("G");
     table.checkBrowseMode();
     EXPECT_EQ(rows(), QStringList{"1:G"});

@@ -341,9 +341,6 @@ std::vector<BadFile> badFiles()
     dbftest::Table noFio = oneRecord(QByteArray("Иванов").leftJustified(35, ' ') + "   1",
                                      {{"NAME", 'C', 35, 0}, {"PLACE", 'N', 4, 0}});
     dbftest::Table numericFio = oneRecord("  12   1", {{"FIO", 'N', 4, 0}, {"PLACE", 'N', 4, 0}});
-    dbftest::Table wideNumber = oneRecord(
-        QByteArray(enc866.encode(QStringLiteral("Иванов"))).leftJustified(35, ' ') + "12345",
-        {{"FIO", 'C', 35, 0}, {"PLACE", 'N', 5, 0}});
     // A team field wider than the list's, with a team that fills it.
     dbftest::Table teamTooLong;
     teamTooLong.fields = {{"FIO", 'C', 35, 0}, {"PLACE", 'N', 4, 0}, {"TEAM", 'C', 31, 0}};
@@ -365,8 +362,6 @@ std::vector<BadFile> badFiles()
          "Управляющий символ U+0009 нельзя сохранить в таблице"},
         {"NoFioField", noFio.bytes(), "nofio.dbf", "nofio.dbf нет поля FIO"},
         {"FioNotCharacter", numericFio.bytes(), "numeric.dbf", "numeric.dbf не символьное"},
-        {"NumberWiderThanTheList", wideNumber.bytes(), "wide.dbf",
-         "Translate error. Value out of bounds"},
         {"CsvNameTooLong", "1;" + QString(36, QChar(u'Ж')).toUtf8() + "\n", "long.csv",
          "long.csv: участник 1: имя «ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ» длиннее 35 символов"},
         {"CsvOutside866", QStringLiteral("1;Танака 田中\n").toUtf8(), "kanji.csv",
@@ -383,7 +378,6 @@ std::vector<BadFile> badFiles()
          "\xEF\xBB\xBF"
          "1;\xC0\xC1\n",
          "bom.csv", "bom.csv: файл помечен как UTF-8, но содержит неверные байты"},
-        {"CsvNumberTooWide", "12345;Иванов\n", "wide.csv", "Translate error. Value out of bounds"},
         {"CsvNullCharacter", QByteArray("1;Иван") + QByteArray(1, '\0') + "ов\n", "nul.csv",
          "nul.csv: участник 1: Управляющий символ U+0000 нельзя сохранить в таблице"},
         // A lone row that names no column is a participant, here of no list's shape; it was
@@ -733,6 +727,100 @@ TEST_F(ListFileTest, AListPastTheNumberLimitIsToldBeforeItIsWritten)
     EXPECT_TRUE(click([&] { store.AT2.deleteRecord(); }));
     EXPECT_TRUE(errors.isEmpty()) << "the load has told it already";
     EXPECT_EQ(listFileRows()[9998], "Участник 10000|9999");
+}
+
+// A numbered list whose numbers the list's field cannot hold, from a CSV or a table of another
+// kind: every name is loaded, the numbers the field cannot hold are left empty, and the warning
+// said first says so, in agreement with what is loaded.
+TEST_F(ListFileTest, NumbersTheListCannotHoldAreLoadedEmptyAndSaidSo)
+{
+    QByteArray longCsv = "№;ФИО\n";
+    dbftest::Table longTable;
+    longTable.fields = {{"FIO", 'C', 35, 0}, {"PLACE", 'N', 6, 0}};
+    for (int i = 1; i <= 10500; ++i) {
+        const QString name = QStringLiteral("Участник %1").arg(i);
+        longCsv += QByteArray::number(i) + ';' + name.toUtf8() + '\n';
+        longTable.records.push_back(dbftest::Table::record(name, QByteArray::number(i), 6));
+    }
+    dbftest::Table fiveDigits;
+    fiveDigits.fields = {{"FIO", 'C', 35, 0}, {"PLACE", 'N', 5, 0}};
+    fiveDigits.records = {dbftest::Table::record("Иванов", "12345", 5)};
+    dbftest::Table mixedTable = longTable;
+    mixedTable.records = {dbftest::Table::record("А", "1", 6),
+                          dbftest::Table::record("Б", "-1000", 6),
+                          dbftest::Table::record("В", "-999", 6)};
+    const QString tooWide = "Номер участника в списке не может быть больше 9999; номеров, которые "
+                            "список не вмещает, в файле: %1. Эти участники загружены без номеров.";
+    struct Case {
+        const char *name;
+        QString file;
+        QByteArray bytes;
+        QString filter;
+        QString told;
+        QStringList rows; // those given: index, "name|number"
+        std::vector<int> at;
+    };
+    const std::vector<Case> cases = {
+        {"a CSV numbered 1 to 10500",
+         "long.csv",
+         longCsv,
+         kCsvFilter,
+         tooWide.arg(501),
+         {"Участник 1|1", "Участник 9999|9999", "Участник 10000|", "Участник 10500|"},
+         {0, 9998, 9999, 10499}},
+        {"a table numbered 1 to 10500 in six digits",
+         "long.dbf",
+         longTable.bytes(),
+         kTableFilter,
+         tooWide.arg(501),
+         {"Участник 1|1", "Участник 9999|9999", "Участник 10000|", "Участник 10500|"},
+         {0, 9998, 9999, 10499}},
+        {"a CSV with numbers too large and too small",
+         "mixed.csv",
+         "1;А\n20000;Б\n-5000;В\n-999;Г\n",
+         kCsvFilter,
+         tooWide.arg(2),
+         {"А|1", "Б|", "В|", "Г|-999"},
+         {0, 1, 2, 3}},
+        {"a table with a number too small",
+         "mixed.dbf",
+         mixedTable.bytes(),
+         kTableFilter,
+         tooWide.arg(1),
+         {"А|1", "Б|", "В|-999"},
+         {0, 1, 2}},
+        {"a CSV with a five-digit number",
+         "wide.csv",
+         "12345;Иванов\n",
+         kCsvFilter,
+         tooWide.arg(1),
+         {"Иванов|"},
+         {0}},
+        {"a table whose numbers have five digits",
+         "wide.dbf",
+         fiveDigits.bytes(),
+         kTableFilter,
+         tooWide.arg(1),
+         {"Иванов|"},
+         {0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeList(kEight);
+        open();
+        const QString path = currentDir.filePath(c.file);
+        writeAll(path, c.bytes);
+        ui.messages.clear();
+        load(path, c.filter);
+        EXPECT_EQ(ui.messages, QStringList{c.told});
+        const QStringList rows = listFileRows();
+        ASSERT_EQ(rows.size(), c.at.back() + 1);
+        for (size_t i = 0; i < c.at.size(); ++i)
+            EXPECT_EQ(rows[c.at[i]], c.rows[qsizetype(i)]);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        store.AT1.close();
+        store.AT2.close();
+    }
 }
 
 // Records marked deleted by another program are no participants: not loaded, not saved.
