@@ -811,3 +811,26 @@ TEST(Icons, ADisabledPictureIsTheSameOneFadedAtEveryScale)
                      .pixmap(QSize(8, 16))
                      .isNull());
 }
+
+// The window opens a long list without waiting for the look at every record: nothing the store's
+// open sets going in the window (its grids, the navigator) asks for more than the rows it shows;
+// the rest is looked at once the event loop is idle.
+TEST_F(WindowTest, ALongListOpensWithoutALookAtEveryRecord)
+{
+    QStringList names;
+    for (int i = 1; i <= 20000; ++i)
+        names << QStringLiteral("P%1").arg(i);
+    writeAll(programDir.filePath("name.dbf"), dbftest::listFile(names));
+    form = std::make_unique<app::TMainForm>(ui, &preview);
+    form->store().setExecutableDirForTesting(programDir.path());
+    store::OpenStore(form->store(), ui);
+    const dbf::DbfTable &list = form->store().AT2;
+    EXPECT_FALSE(list.scanFinished());
+    EXPECT_EQ(form->RxDBGrid2->model()->index(0, 1).data().toString(), "P1");
+    EXPECT_EQ(form->DBNavigator1->button(grid::DbNavigator::Insert)->isEnabled(), false)
+        << "20,000 numbers do not fit the list's 4 digits";
+    for (int i = 0; i < 100 && !list.scanFinished(); ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(list.scanFinished());
+    EXPECT_EQ(form->RxDBGrid2->model()->rowCount(), 20000);
+}
