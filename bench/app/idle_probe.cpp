@@ -12,7 +12,7 @@
 // after the last drawing, when nothing is drawn for the stable time after it.
 // It prints one line:
 //   mapped_ms=<launch to shown> idle_ms=<launch to painted and idle> rss_kb=<resident then>
-//   cpu_ms=<what its main thread ran by then>
+//   cpu_ms=<what its main thread had run when it answered>
 // and ends the program. Each --expect-open names a file the program must hold open by then (the
 // tables it was to open): otherwise the probe fails, since it would have timed another path.
 #include <X11/Xatom.h>
@@ -283,6 +283,7 @@ int main(int argc, char **argv)
     unsigned long pingId = 0;
     bool answered = false;
     Clock::time_point answeredAt = changed;
+    double cpuAtAnswer = -1;
     auto sendPing = [&] {
         ++pingId;
         answered = false;
@@ -318,6 +319,7 @@ int main(int argc, char **argv)
                        static_cast<unsigned long>(e.xclient.data.l[1]) == 0x40000000ul + pingId) {
                 answered = true;
                 answeredAt = Clock::now();
+                cpuAtAnswer = mainThreadCpuMs(pid);
             }
         }
         if (answered && msSince(answeredAt, Clock::now()) >= o.stableMs)
@@ -332,7 +334,7 @@ int main(int argc, char **argv)
     // Sent at the last drawing, so not answered before it.
     const double idle = msSince(start, answeredAt);
     const long rss = residentKb(pid);
-    const double cpu = mainThreadCpuMs(pid);
+    const double cpu = cpuAtAnswer;
     for (const std::string &file : o.expectOpen) {
         if (!holdsOpen(pid, file)) {
             std::fprintf(stderr, "idle_probe: %s is not open in the program\n", file.c_str());
