@@ -6,9 +6,10 @@ set -euo pipefail
 
 run_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
           libjpeg-dev libgtest-dev libbenchmark-dev fonts-dejavu-core qt6-translations-l10n)
+# libx11-dev and libxdamage-dev: the start-up benchmark's probe (bench/app/idle_probe.cpp).
 test_pkgs=(xvfb xauth xdotool x11-apps imagemagick python3 python3-dbf python3-dbfread pgdbf
            unrtf poppler-utils libreoffice-writer-nogui libreoffice-calc-nogui time openbox
-           x11-xkb-utils)
+           x11-xkb-utils libx11-dev libxdamage-dev)
 # CPack's Debian generator: dpkg-shlibdeps and dpkg-buildflags (dpkg-dev), and `file`, which it
 # asks which files are programs.
 package_pkgs=(dpkg-dev file)

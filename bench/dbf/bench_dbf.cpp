@@ -1,8 +1,11 @@
 // The table engine on a list of 100,000 participants. Run through compare.py, which takes the
-// durable floor of a rewrite (BM_DurableFloor: read the file, write a new one, fsync, rename, in
-// this same process and run) and python3-dbf on the same file, and prints the ratios.
+// durable floor of a rewrite (BM_DurableFloor: read the file, write a new one, fsync, rename,
+// fsync the folder, in this same process and run) and python3-dbf on the same file, and prints
+// the ratios.
 //
 //   bench_dbf --make-table <path> <records>   writes a list file of that many records
+//   bench_dbf --make-shipped <dir> <records>  the shipped sort.dbf and name.dbf (with TEAM) in
+//                                             <dir>, the list filled by the table's own write
 //   bench_dbf --table <path> [benchmark flags] runs the benchmarks on copies of it
 #include "common/error.h"
 #include "dbf/dbf_io.h"
@@ -168,6 +171,12 @@ int makeTable(const char *path, int records)
     return 0;
 }
 
+int makeShipped(const char *dir, int records)
+{
+    writeShippedTables(QString::fromLocal8Bit(dir), records, 50);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -175,8 +184,12 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--make-table") == 0)
         return makeTable(argv[2], std::atoi(argv[3]));
+    if (argc == 4 && std::strcmp(argv[1], "--make-shipped") == 0)
+        return makeShipped(argv[2], std::atoi(argv[3]));
     if (argc < 3 || std::strcmp(argv[1], "--table") != 0) {
-        std::fprintf(stderr, "usage: bench_dbf --make-table <path> <n> | --table <path> [flags]\n");
+        std::fprintf(stderr,
+                     "usage: bench_dbf --make-table <path> <n> | --make-shipped <dir> <n> | "
+                     "--table <path> [flags]\n");
         return 2;
     }
     g_source = QString::fromLocal8Bit(argv[2]);

@@ -4,9 +4,9 @@
     bench/dbf/compare.py <build-dir> [--no-python]   (bench_dbf from <build-dir>/bench/)
 
 Prints each operation's time for lotdraw, its ratio to the durable floor of a rewrite of the same
-file (read it, write a new file, fsync, rename: BM_DurableFloor, measured by bench_dbf in the same
-process and run as the operations), python3-dbf doing the same work, and the memory an open table
-costs against its file size. The cache is warm throughout.
+file (read it, write a new file, fsync, rename, fsync the folder: BM_DurableFloor, measured by
+bench_dbf in the same process and run as the operations), python3-dbf doing the same work, and the
+memory an open table costs against its file size. The cache is warm throughout.
 """
 import json
 import os
@@ -110,7 +110,7 @@ def main():
                 pass
 
         print(f"table: {RECORDS} records, {size} bytes; its durable floor (read, write a new "
-              f"file, fsync, rename, in the same run): {floor:.2f} ms")
+              f"file, fsync, rename, fsync the folder, in the same run): {floor:.2f} ms")
         print("The cache is warm: each file was read just before it is measured.")
         print(f"{'operation':24} {'lotdraw ms':>11} {'x floor':>8} {'python3-dbf ms':>15} "
               f"{'dbf/ours':>9}")

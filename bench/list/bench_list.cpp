@@ -1,8 +1,13 @@
 // The list commands on a list of 100,000 participants, each against the durable floor of the
-// same file (read it, write it to a new file, fsync, rename) measured in the same process and
-// run: deleting one participant (the pack and renumbering of renumberAfterDelete), saving and
-// loading, as a table and as CSV; and loading a CSV list of 1,000,000 participants (about 37 MB),
-// in a folder and store of its own. Prints the ratios and each command's peak memory at the end.
+// same file (read it, write it to a new file, fsync, rename, fsync the folder) measured in the
+// same process and run: deleting one participant (the pack and renumbering of
+// renumberAfterDelete), saving and loading, as a table and as CSV; and loading a CSV list of
+// 1,000,000 participants, in a folder and store of its own. Prints the ratios and each command's
+// peak memory at the end.
+//
+// The files are the operator's: the program's own tables as they ship (with the team field),
+// filled through the table's own write, each participant in one of 50 clubs; the CSV files are
+// those the program's save writes from them (number, name and team).
 //
 // The list's PLACE is four digits wide, so numbering stops at 9999: the list is made with the
 // numbers 1..9999 and blanks after them, and each deletion renumbers as far as the field allows
@@ -72,22 +77,30 @@ struct World {
 World *g_world = nullptr;
 World *g_million = nullptr;
 
-// The names of the sample list, numbered as far as a 4-wide field goes, as our own CSV.
-void writeMillionCsv(const QString &path)
+constexpr int kClubs = 50;
+
+// The CSV of a million participants as the program saves it: the shipped tables filled, then the
+// list saved by the save command.
+bool writeMillionCsv(const QString &path)
 {
-    const QString names[] = {QStringLiteral("Иванов Иван Иванович"), QStringLiteral("Петрова Анна"),
-                             QStringLiteral("Сидоренко-Ёлкин Пётр"), QStringLiteral("Ли, Цзин")};
-    const dbf::Cp866 &cp = dbf::Cp866::instance();
-    list::Participants participants;
-    participants.reserve(kMillion, qsizetype(kMillion) * dbf::participant::kFioWidth);
-    for (int i = 0; i < kMillion; ++i) {
-        participants.append(cp.encode(names[i % 4] + QLatin1Char(' ') + QString::number(i)),
-                            i < 9999 ? std::optional<int>(i + 1) : std::nullopt);
-    }
+    World maker;
+    writeShippedTables(maker.dir.path(), kMillion, kClubs);
+    maker.store.setExecutableDirForTesting(maker.dir.path());
+    store::OpenStore(maker.store, maker.ui);
+    maker.ui.answer = path;
+    list::saveList(maker.store, maker.ui);
+    store::CloseStore(maker.store, maker.ui);
+    return !maker.ui.failed && QFile::exists(path);
+}
+
+// Whether a CSV the benchmark loads is one the program writes for a list with teams: its titles
+// are those of the three columns.
+bool holdsThreeColumns(const QString &path)
+{
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(list::ListFile::csvBytes(participants)) < 0 || !file.flush())
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.readLine().trimmed().count(';') == 2;
 }
 
 void floorOf(benchmark::State &state, const QString &name)
@@ -159,16 +172,23 @@ void BM_LoadCsvMillion(benchmark::State &state)
 {
     for (auto _ : state)
         loadMillion();
-    if (g_million->ui.failed || g_million->store.AT2.recordCount() != kMillion)
-        state.SkipWithError("the command failed");
+    const dbf::DbfTable &list = g_million->store.AT2;
+    if (g_million->ui.failed || list.recordCount() != kMillion ||
+        list.fieldIndex(dbf::participant::kTeam) < 0 ||
+        list.fieldText(dbf::participant::kTeam).isEmpty())
+        state.SkipWithError("the command failed, or the list has no teams");
 }
 
 void measure(benchmark::State &state, void (*command)(const QString &), const QString &name)
 {
     for (auto _ : state)
         command(name);
-    if (g_world->ui.failed || g_world->store.AT2.recordCount() < kParticipants - 1000)
-        state.SkipWithError("the command failed");
+    const dbf::DbfTable &list = g_world->store.AT2;
+    if (g_world->ui.failed || list.recordCount() < kParticipants - 1000 ||
+        list.fieldIndex(dbf::participant::kTeam) < 0)
+        state.SkipWithError("the command failed, or the list has no teams");
+    if (name.endsWith(QStringLiteral(".csv")) && !holdsThreeColumns(g_world->path(name)))
+        state.SkipWithError("the CSV is not the three columns the program writes");
 }
 
 void BM_Save(benchmark::State &state)
@@ -249,8 +269,7 @@ int main(int argc, char **argv)
     auto world = std::make_unique<World>();
     g_world = world.get();
     QDir::setCurrent(world->dir.path()); // the header text is written here
-    writeSampleList(world->path("name.dbf"), kParticipants);
-    dbf::createTableFile(world->path("sort.dbf"), dbf::participant::fileFields());
+    writeShippedTables(world->dir.path(), kParticipants, kClubs);
     world->store.setExecutableDirForTesting(world->dir.path());
     list::installListEvents(world->store);
     store::OpenStore(world->store, world->ui);
@@ -259,9 +278,10 @@ int main(int argc, char **argv)
 
     auto million = std::make_unique<World>();
     g_million = million.get();
-    writeMillionCsv(million->path("million.csv"));
-    dbf::createTableFile(million->path("name.dbf"), dbf::participant::fileFields());
-    dbf::createTableFile(million->path("sort.dbf"), dbf::participant::fileFields());
+    if (!writeMillionCsv(million->path("million.csv")) ||
+        !holdsThreeColumns(million->path("million.csv")))
+        return 1;
+    writeShippedTables(million->dir.path(), 0);
     million->store.setExecutableDirForTesting(million->dir.path());
     store::OpenStore(million->store, million->ui);
     if (!million->store.AT2.active())
@@ -284,7 +304,8 @@ int main(int argc, char **argv)
     const long loadMillionPeak = peakMemoryAbove(loadMillion);
 
     std::printf("\n%d participants, list file %lld bytes, CSV %lld bytes. Each command against the "
-                "durable floor of its file (read, write a new file, fsync, rename) in this run.\n"
+                "durable floor of its file (read, write a new file, fsync, rename, fsync the "
+                "folder) in this run.\n"
                 "%s\n",
                 kParticipants, tableSize, csvSize, warmCacheNote());
     std::printf("the floor itself: peak memory %.2f x file\n",

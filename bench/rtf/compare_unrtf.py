@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Times the RTF reader and writer on documents of about 1 MB and 10 MB and compares loading
-with `unrtf --html` on the same 1 MB file, in the same run.
+with `unrtf --html` on the same 1 MB file, in the same run. A load is what the operator waits for
+when the program starts with such a Header.rtf: the file read, put into the header editor and
+laid out there; the read alone is shown beside it.
 
     bench/rtf/compare_unrtf.py [build-dir]      (default: build/release)
 
@@ -8,12 +10,14 @@ Build the programs first, for instance:
     cmake --preset release && cmake --build --preset release --target rtf_generate rtf_bench
 
 Prints the times and the ratios: ours/unrtf for loading 1 MB (goal: below 1), and 10 MB/1 MB for
-loading and for writing (goal: at most 11). Each time is the best of several runs, the runs of the
-different measurements interleaved, so that other work on the machine disturbs the ratios least.
+loading and for writing (goal: at most 11). Each ratio is of medians. Each time is the median of several runs, the runs of
+the different measurements interleaved, so that other work on the machine disturbs the ratios
+least.
 """
 import json
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -46,24 +50,30 @@ def main():
                 subprocess.run(["unrtf", "--html", small], check=True,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 times.append((time.perf_counter() - start) * 1000)
-            unrtf = min(times)
+            unrtf = statistics.median(times)
 
         out = subprocess.run([bench, small, large, f"--benchmark_repetitions={RUNS}",
                               "--benchmark_enable_random_interleaving=true",
                               "--benchmark_min_time=1",
                               "--benchmark_format=json"],
                              check=True, env=env, capture_output=True, text=True).stdout
-        ours = {}
+        runs = {}
         for b in json.loads(out)["benchmarks"]:
+            if b.get("error_occurred"):
+                sys.exit(f"{b['run_name']}: {b.get('error_message')}")
             if b.get("run_type") == "iteration":
                 assert b["time_unit"] == "ms"
                 name = b["run_name"].split("/real_time")[0]
-                ours[name] = min(ours.get(name, float("inf")), b["real_time"])
+                runs.setdefault(name, []).append(b["real_time"])
+        ours = {name: statistics.median(times) for name, times in runs.items()}
 
         size = lambda p: os.path.getsize(p) / 1e6
-        print(f"documents: {size(small):.2f} MB and {size(large):.2f} MB, best of {RUNS} runs")
-        print(f"  load  1 MB: {ours['Load/doc1mb.rtf']:8.1f} ms")
-        print(f"  load 10 MB: {ours['Load/doc10mb.rtf']:8.1f} ms")
+        print(f"documents: {size(small):.2f} MB and {size(large):.2f} MB, median of {RUNS} runs; "
+              f"load average {os.getloadavg()[0]:.2f}")
+        print(f"  load  1 MB, laid out in the header editor: {ours['Load/doc1mb.rtf']:8.1f} ms "
+              f"(read alone {ours['Read/doc1mb.rtf']:.1f} ms)")
+        print(f"  load 10 MB, laid out in the header editor: {ours['Load/doc10mb.rtf']:8.1f} ms "
+              f"(read alone {ours['Read/doc10mb.rtf']:.1f} ms)")
         print(f"  write  1 MB: {ours['Write/doc1mb.rtf']:7.1f} ms")
         print(f"  write 10 MB: {ours['Write/doc10mb.rtf']:7.1f} ms")
         if unrtf is not None:

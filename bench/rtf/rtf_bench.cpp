@@ -2,22 +2,56 @@
 //
 //   rtf_bench <file.rtf>... [benchmark options]
 //
-// For each file: Load/<name> is loadFile into a QTextDocument (file read included, as for any
-// other program that reads the file), Write/<name> is writeRtf of the loaded document.
+// For each file: Load/<name> is the load as the operator waits for it at the start: loadFile into
+// a document of its own (file read included), its content put into a header editor of the
+// window's size, and laid out there to its end; Read/<name> is loadFile alone; Write/<name> is
+// writeRtf of the loaded document.
 #include "rtf/rtf.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <string>
 #include <vector>
 
+namespace {
+
+// The header editor as the window has it: 385 by 49 pixels.
+QTextEdit &headerEditor()
+{
+    static QTextEdit *edit = [] {
+        auto *e = new QTextEdit;
+        e->resize(385, 49);
+        e->show();
+        return e;
+    }();
+    return *edit;
+}
+
+// What the store does with a header it has read: the editor's content replaced in one step.
+void loadIntoEditor(const QString &file)
+{
+    QTextDocument loaded;
+    lotdraw::rtf::loadFile(file, loaded);
+    QTextDocument &to = *headerEditor().document();
+    to.setUndoRedoEnabled(false);
+    to.clear();
+    QTextCursor(&to).insertFragment(QTextDocumentFragment(&loaded));
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
 
     std::vector<char *> rest{argv[0]};
     std::vector<QString> files;
@@ -30,7 +64,24 @@ int main(int argc, char **argv)
     std::vector<std::unique_ptr<QTextDocument>> docs;
     for (const QString &file : files) {
         const std::string name = QFileInfo(file).fileName().toStdString();
-        benchmark::RegisterBenchmark(("Load/" + name).c_str(),
+        benchmark::RegisterBenchmark(
+            ("Load/" + name).c_str(),
+            [file](benchmark::State &state) {
+                QTextDocument *shown = headerEditor().document();
+                for (auto _ : state) {
+                    loadIntoEditor(file);
+                    benchmark::DoNotOptimize(shown->documentLayout()->documentSize());
+                }
+                // The editor holds the file and has laid it out to its last line.
+                const QTextBlock last = shown->lastBlock();
+                if (shown->characterCount() < QFileInfo(file).size() / 20 || !last.layout() ||
+                    last.layout()->lineCount() == 0)
+                    state.SkipWithError("the header editor did not lay the file out");
+                state.SetBytesProcessed(state.iterations() * QFileInfo(file).size());
+            })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("Read/" + name).c_str(),
                                      [file](benchmark::State &state) {
                                          for (auto _ : state) {
                                              QTextDocument doc;

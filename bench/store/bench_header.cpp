@@ -4,8 +4,10 @@
 // its store opened, the header laid out and painted), each with a Header.rtf just under the
 // limits as the program writes it (about 1 MB in paragraphs of 9,999 characters, or of empty
 // paragraphs) against the same with a one-line header, in the same run. A cycle that finds the
-// header file as it left it lays nothing out again: the draw's goal is at most 1.5 times. Prints
-// the ratios.
+// header file as it left it lays nothing out again: the draw's goal is at most 1.5 times. The
+// start lays the header out once: what it costs above the one-line start is set against one load
+// of the file into an editor of the header editor's size and font, laid out there (goal: about
+// 1, where twice the work would be 2). Prints the ratios.
 #include "app/main_form.h"
 #include "dbf/dbf_table.h"
 #include "dbf/participant_record.h"
@@ -23,7 +25,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QToolButton>
 #include <algorithm>
@@ -205,6 +209,28 @@ void BM_StartWithHeader(benchmark::State &state)
     state.counters["header_bytes"] = double(w.headerBytes);
 }
 
+// One load of the header file as the store makes it, into an editor like the window's, laid out
+// to its end.
+void BM_LoadHeaderOnce(benchmark::State &state)
+{
+    World &w = world(Header(state.range(0)));
+    QTextEdit edit;
+    edit.setFont(w.form->RichEdit1->font());
+    edit.resize(w.form->RichEdit1->size());
+    edit.show();
+    QTextDocument &to = *edit.document();
+    to.setUndoRedoEnabled(false);
+    for (auto _ : state) {
+        QTextDocument loaded;
+        rtf::loadFile(store::kHeaderFile, loaded);
+        to.clear();
+        QTextCursor(&to).insertFragment(QTextDocumentFragment(&loaded));
+        benchmark::DoNotOptimize(to.documentLayout()->documentSize());
+    }
+    if (to.blockCount() != w.headerBlocks)
+        state.SkipWithError("the editor does not hold the header written");
+}
+
 BENCHMARK(BM_DrawWithHeader)
     ->Arg(OneLine)
     ->Arg(LongParagraphs)
@@ -213,6 +239,11 @@ BENCHMARK(BM_DrawWithHeader)
     ->UseRealTime();
 BENCHMARK(BM_StartWithHeader)
     ->Arg(OneLine)
+    ->Arg(LongParagraphs)
+    ->Arg(EmptyParagraphs)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_LoadHeaderOnce)
     ->Arg(LongParagraphs)
     ->Arg(EmptyParagraphs)
     ->Unit(benchmark::kMillisecond)
@@ -252,6 +283,18 @@ int main(int argc, char **argv)
     std::printf("\n");
     printRatios(reporter, "draw of 8 into 8 places with its store cycle", "BM_DrawWithHeader", 1.5);
     printRatios(reporter, "start to the window laid out and painted", "BM_StartWithHeader", 0);
+    // What the header adds to the start, against one load and layout of it.
+    const double oneLine = reporter.time("BM_StartWithHeader/0/real_time");
+    for (const Header kind : {LongParagraphs, EmptyParagraphs}) {
+        const QByteArray arg = "/" + QByteArray::number(int(kind)) + "/real_time";
+        const double start = reporter.time(("BM_StartWithHeader" + arg).toStdString());
+        const double once = reporter.time(("BM_LoadHeaderOnce" + arg).toStdString());
+        if (oneLine > 0 && start > 0 && once > 0)
+            std::printf("the start's header, %s: %.2f ms above one line; one load laid out %.2f "
+                        "ms; ratio %.2f (goal about 1: laid out once)\n",
+                        kind == LongParagraphs ? "long paragraphs" : "empty paragraphs",
+                        start - oneLine, once, (start - oneLine) / once);
+    }
     std::fflush(stdout);
     worlds.clear();
     benchmark::Shutdown();

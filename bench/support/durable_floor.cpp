@@ -38,6 +38,12 @@ void durableRewrite(const QString &source, const QString &target)
     }
     if (::fsync(out) != 0 || ::close(out) != 0 || ::rename(temp.constData(), to.constData()) != 0)
         throw std::runtime_error("cannot finish the floor's file");
+    // The new name made durable too, as the program does after every replacement.
+    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || ::fsync(dir) != 0)
+        throw std::runtime_error("cannot flush the floor's folder");
+    ::close(dir);
 }
 
 namespace {

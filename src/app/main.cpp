@@ -1,5 +1,6 @@
 #include "app/main_form.h"
 #include "app/translation.h"
+#include "app/window_style.h"
 #include "app/window_ui.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    QApplication::setStyle(new lotdraw::app::WindowStyle);
     QApplication::setApplicationName(QStringLiteral("Жеребьевка"));
     lotdraw::app::installRussianTranslation(app);
     lotdraw::app::WidgetUi ui;

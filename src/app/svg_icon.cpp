@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
+#include <memory>
+#include <vector>
 
 namespace lotdraw::app {
 
@@ -11,38 +13,77 @@ namespace {
 
 class SvgIconEngine : public QIconEngine {
 public:
-    explicit SvgIconEngine(const QString &path) : m_path(path), m_renderer(path) {}
+    explicit SvgIconEngine(const QString &path) : m_path(path) {}
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
     {
         if (mode == QIcon::Disabled)
             painter->setOpacity(0.35);
-        m_renderer.render(painter, QRectF(rect));
+        renderer().render(painter, QRectF(rect));
     }
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
         return scaledPixmap(size, mode, state, 1.0);
     }
+    // Qt 6.4 gives `size` in device pixels already (the size shown times `scale`): the picture
+    // is drawn at that size, not scaled again.
     QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state,
                          qreal scale) override
     {
-        QPixmap pm(size * scale);
+        // The picture is the same in every mode but the disabled one, which is that picture
+        // faded: the SVG is drawn once a size, and a button asks for it at every paint.
+        const bool faded = mode == QIcon::Disabled;
+        for (const Drawn &d : m_drawn) {
+            if (d.size == size && d.faded == faded && d.state == state && d.scale == scale)
+                return d.pixmap;
+        }
+        QPixmap pm(size);
         pm.fill(Qt::transparent);
         {
             QPainter p(&pm);
-            paint(&p, QRect(QPoint(0, 0), pm.size()), mode, state);
+            if (faded) {
+                p.setOpacity(0.35);
+                p.drawPixmap(QRect(QPoint(0, 0), pm.size()),
+                             scaledPixmap(size, QIcon::Normal, state, scale));
+            } else {
+                renderer().render(&p, QRectF(QPoint(0, 0), pm.size()));
+            }
         }
         pm.setDevicePixelRatio(scale);
+        m_drawn.push_back({size, faded, state, scale, pm});
         return pm;
     }
     QIconEngine *clone() const override { return new SvgIconEngine(m_path); }
     QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
+    // The sizes a window manager is given of a window's icon: without them the platform draws
+    // it at 128 pixels as well, which costs the start more than every other picture.
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {QSize(16, 16), QSize(32, 32), QSize(48, 48)};
+    }
     QString key() const override { return QStringLiteral("lotdraw-svg"); }
-    bool isNull() override { return !m_renderer.isValid(); }
+    bool isNull() override { return !renderer().isValid(); }
 
 private:
+    struct Drawn {
+        QSize size;
+        bool faded;
+        QIcon::State state;
+        qreal scale;
+        QPixmap pixmap;
+    };
+
+    // Read when first drawn: a hidden button's picture is never read.
+    QSvgRenderer &renderer()
+    {
+        if (!m_renderer)
+            m_renderer = std::make_unique<QSvgRenderer>(m_path);
+        return *m_renderer;
+    }
+
     QString m_path;
-    QSvgRenderer m_renderer;
+    std::unique_ptr<QSvgRenderer> m_renderer;
+    std::vector<Drawn> m_drawn;
 };
 
 } // namespace

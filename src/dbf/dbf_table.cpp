@@ -4,6 +4,7 @@
 #include "common/file.h"
 #include "dbf/dbf_io.h"
 
+#include <QAbstractEventDispatcher>
 #include <QFileInfo>
 #include <QSignalBlocker>
 #include <QtEndian>
@@ -115,15 +116,16 @@ quint32 recordsPerPiece(int recordLength)
     return quint32(std::max<qint64>(1, kPieceBytes / std::max(1, recordLength)));
 }
 
-// The records of the file marked deleted, found by a look at every record's flag.
-std::vector<quint32> findMarks(const files::File &file, const TableHeader &h)
+// The records of the file from `from` up to `end` that are marked deleted, found by a look at
+// each one's flag, added to `marks`.
+void findMarks(const files::File &file, const TableHeader &h, quint32 from, quint32 end,
+               std::vector<quint32> &marks)
 {
-    std::vector<quint32> marks;
     const qint64 len = h.recordLength;
     const quint32 per = recordsPerPiece(h.recordLength);
     QByteArray piece;
-    for (quint32 first = 0; first < h.recordCount; first += per) {
-        const quint32 n = std::min(per, h.recordCount - first);
+    for (quint32 first = from; first < end; first += per) {
+        const quint32 n = std::min(per, end - first);
         piece.resize(qint64(n) * len);
         file.readAt(h.recordOffset(qint64(first) + 1), piece.data(), piece.size());
         const char *flag = piece.constData();
@@ -132,8 +134,12 @@ std::vector<quint32> findMarks(const files::File &file, const TableHeader &h)
                 marks.push_back(first + i);
         }
     }
-    return marks;
 }
+
+// How much of a long file is looked at for marks when it opens, and at each turn of the event
+// loop after: the first screens of rows at once, then pieces that keep the loop answering.
+constexpr quint32 kPiecesAtOpen = 1;
+constexpr quint32 kPiecesPerTurn = 16;
 
 // A whole table file in pieces: the header, the records as `records` gives them, the end mark.
 files::Pieces tablePieces(const QByteArray &head, const std::function<QByteArrayView()> &records)
@@ -234,7 +240,12 @@ void RecordMaker::setText(int field, const QString &text)
     std::fill(at + text.size(), at + slot.width, ' ');
 }
 
-DbfTable::DbfTable(QObject *parent) : QObject(parent) {}
+DbfTable::DbfTable(QObject *parent) : QObject(parent)
+{
+    m_scanTimer.setSingleShot(true);
+    m_scanTimer.setInterval(0);
+    connect(&m_scanTimer, &QTimer::timeout, this, &DbfTable::scanSomeMore);
+}
 
 DbfTable::~DbfTable() = default;
 
@@ -347,14 +358,21 @@ void DbfTable::open()
     if (size == end + 1)
         file->readAt(end, &mark, 1);
     const os::FileIdentity identity = file->identity();
-    std::vector<quint32> marks = m_known && m_known->path == path && m_known->identity == identity
-                                     ? m_known->marks
-                                     : findMarks(*file, header);
+    std::vector<quint32> marks;
+    quint32 scanned = header.recordCount;
+    if (m_known && m_known->path == path && m_known->identity == identity) {
+        marks = m_known->marks;
+    } else {
+        scanned =
+            std::min(header.recordCount, kPiecesAtOpen * recordsPerPiece(header.recordLength));
+        findMarks(*file, header, 0, scanned, marks);
+    }
     m_endMarkOk = mark == kEndOfFile;
     m_file = std::move(file);
     m_fileSize = size;
     m_header = std::move(header);
     m_marks = std::move(marks);
+    m_scanned = scanned;
     m_deleting.reset();
     m_lastWrite.reset();
     m_bound = std::move(boundFields);
@@ -364,21 +382,130 @@ void DbfTable::open()
     m_modified = false;
     m_insertRow = -1;
     m_state = TableState::Browse;
-    m_recNo = recordCount() > 0 ? 1 : 0;
+    m_recNo = anyRecord() ? 1 : 0;
     m_bof = true;
     m_eof = m_recNo == 0;
+    m_rowsShownAtOpen = -1;
+    if (!scanFinished()) {
+        // The views are told of the rows as if the rest held no mark, and of the count again if
+        // it did.
+        m_rowsShownAtOpen = shownRowCount();
+        if (QAbstractEventDispatcher::instance(thread()))
+            m_scanTimer.start();
+    }
     emit rowsReset();
     emit stateChanged();
     emit currentChanged(currentRow());
+}
+
+// ---- the look for marks ------------------------------------------------------------------------
+
+void DbfTable::scanTo(quint32 end) const
+{
+    if (end <= m_scanned)
+        return;
+    std::vector<quint32> found;
+    findMarks(*m_file, m_header, m_scanned, end, found);
+    m_marks.insert(m_marks.end(), found.begin(), found.end());
+    m_scanned = end;
+    if (m_scanned == m_header.recordCount)
+        tellViewsLater();
+}
+
+void DbfTable::finishScanQuietly() const
+{
+    if (!active() || m_scanned == m_header.recordCount)
+        return;
+    try {
+        scanTo(m_header.recordCount);
+    } catch (const std::exception &) {
+        // Reading those records says why.
+    }
+}
+
+void DbfTable::finishScan()
+{
+    if (active() && m_scanned < m_header.recordCount) {
+        m_scanTimer.stop();
+        scanTo(m_header.recordCount);
+    }
+}
+
+void DbfTable::scanSomeMore()
+{
+    if (!active() || scanFinished())
+        return;
+    const quint32 piece = kPiecesPerTurn * recordsPerPiece(m_header.recordLength);
+    try {
+        scanTo(m_scanned + std::min(piece, m_header.recordCount - m_scanned));
+    } catch (const std::exception &) {
+        return; // the operation that needs those records says why they cannot be read
+    }
+    if (!scanFinished())
+        m_scanTimer.start();
+}
+
+void DbfTable::tellViewsLater() const
+{
+    // From the event loop, never from inside an operation or a view's question: a view that
+    // hears of new rows drops its cell editor.
+    if (m_rowsShownAtOpen < 0 || m_tellPosted || !QAbstractEventDispatcher::instance(thread()))
+        return;
+    m_tellPosted = true;
+    auto *self = const_cast<DbfTable *>(this);
+    QMetaObject::invokeMethod(
+        self,
+        [self] {
+            self->m_tellPosted = false;
+            self->tellViewsIfCountChanged();
+        },
+        Qt::QueuedConnection);
+}
+
+void DbfTable::tellViewsIfCountChanged()
+{
+    // While a row is edited the views keep their rows (those past the end show blank); post and
+    // cancel ask again.
+    if (m_rowsShownAtOpen < 0 || !active() || !scanFinished() || m_state != TableState::Browse)
+        return;
+    const bool changed = recordCount() != m_rowsShownAtOpen;
+    m_rowsShownAtOpen = -1;
+    if (changed) {
+        emit rowsReset();
+        emit currentChanged(currentRow());
+    }
+}
+
+bool DbfTable::anyRecord() const
+{
+    if (!active())
+        return false;
+    // A record looked at and not marked, or the look goes on a piece at a time until one is found.
+    while (m_marks.size() == m_scanned && m_scanned < m_header.recordCount) {
+        try {
+            scanTo(m_scanned + std::min(recordsPerPiece(m_header.recordLength),
+                                        m_header.recordCount - m_scanned));
+        } catch (const std::exception &) {
+            break; // what cannot be read counts as records, which reading them refuses
+        }
+    }
+    return m_header.recordCount > m_marks.size();
 }
 
 void DbfTable::close()
 {
     if (!active())
         return;
-    m_known = KnownFile{m_tableName, m_file->identity(), std::move(m_marks)};
+    m_scanTimer.stop();
+    finishScanQuietly();
+    if (scanFinished())
+        m_known = KnownFile{m_tableName, m_file->identity(), std::move(m_marks)};
+    else
+        m_known.reset();
     m_file.reset();
     m_marks.clear();
+    m_scanned = 0;
+    m_rowsShownAtOpen = -1;
     m_deleting.reset();
     m_lastWrite.reset();
     m_blocks.clear();
@@ -445,7 +572,7 @@ bool DbfTable::eof() const
         return true;
     if (m_state == TableState::Insert)
         return false;
-    return m_eof || recordCount() == 0;
+    return m_eof || !anyRecord();
 }
 
 bool DbfTable::bof() const
@@ -454,26 +581,34 @@ bool DbfTable::bof() const
         return true;
     if (m_state == TableState::Insert)
         return false;
-    return m_bof || recordCount() == 0;
+    return m_bof || !anyRecord();
 }
 
 quint32 DbfTable::fileIndex(int recNo) const
 {
     const quint32 r = quint32(recNo - 1);
-    if (m_marks.empty())
-        return r;
-    // marks[i] - i records come before the i-th mark; the marks before record r are those with
-    // at most r records before them.
-    size_t lo = 0;
-    size_t hi = m_marks.size();
-    while (lo < hi) {
-        const size_t mid = (lo + hi) / 2;
-        if (m_marks[mid] - quint32(mid) <= r)
-            lo = mid + 1;
-        else
-            hi = mid;
+    while (true) {
+        // marks[i] - i records come before the i-th mark; the marks before record r are those
+        // with at most r records before them.
+        size_t lo = 0;
+        size_t hi = m_marks.size();
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            if (m_marks[mid] - quint32(mid) <= r)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        const quint32 index = r + quint32(lo);
+        if (index < m_scanned)
+            return index;
+        // Past what has been looked at: the look goes as far as this record first, since a mark
+        // there would move it.
+        if (m_scanned == m_header.recordCount)
+            throw Error(QStringLiteral("В таблице %1 нет записи %2.").arg(fileName()).arg(recNo));
+        scanTo(std::min(m_header.recordCount,
+                        std::max(index + 1, m_scanned + recordsPerPiece(m_header.recordLength))));
     }
-    return r + quint32(lo);
 }
 
 void DbfTable::dropCache()
@@ -546,14 +681,16 @@ void DbfTable::checkBrowseMode()
 void DbfTable::goTop()
 {
     checkBrowseMode();
-    const int n = recordCount();
+    // The first record needs no look at the rest.
+    const bool any = anyRecord();
     m_bof = true;
-    m_eof = n == 0;
-    moveTo(n > 0 ? 1 : 0);
+    m_eof = !any;
+    moveTo(any ? 1 : 0);
 }
 
 void DbfTable::goBottom()
 {
+    finishScan();
     checkBrowseMode();
     const int n = recordCount();
     m_bof = n == 0;
@@ -563,6 +700,7 @@ void DbfTable::goBottom()
 
 void DbfTable::go(int recNo)
 {
+    finishScan();
     checkBrowseMode();
     if (recNo < 1 || recNo > recordCount())
         throw Error(QStringLiteral("В таблице %1 нет записи %2.").arg(fileName()).arg(recNo));
@@ -572,6 +710,7 @@ void DbfTable::go(int recNo)
 
 void DbfTable::skip(int count)
 {
+    finishScan();
     checkBrowseMode();
     const int n = recordCount();
     if (n == 0) {
@@ -596,6 +735,7 @@ void DbfTable::skip(int count)
 void DbfTable::edit()
 {
     checkActive();
+    finishScan();
     if (m_state == TableState::Edit || m_state == TableState::Insert)
         return;
     if (recordCount() == 0) {
@@ -610,12 +750,14 @@ void DbfTable::edit()
 
 void DbfTable::insert()
 {
+    finishScan();
     checkBrowseMode();
     beginNewRow(std::max(currentRow(), 0));
 }
 
 void DbfTable::append()
 {
+    finishScan();
     checkBrowseMode();
     beginNewRow(recordCount());
 }
@@ -679,6 +821,7 @@ void DbfTable::post()
         m_modified = false;
         setState(TableState::Browse);
         emit rowChanged(currentRow());
+        tellViewsLater();
         return;
     }
     const int newRecNo = recordCount() + 1;
@@ -698,6 +841,7 @@ void DbfTable::post()
     }
     emit stateChanged();
     emit currentChanged(currentRow());
+    tellViewsLater();
 }
 
 void DbfTable::cancel()
@@ -719,11 +863,13 @@ void DbfTable::cancel()
         setState(TableState::Browse);
         emit rowChanged(currentRow());
     }
+    tellViewsLater();
 }
 
 void DbfTable::deleteRecord()
 {
     checkActive();
+    finishScan();
     if (m_state == TableState::Insert) {
         cancel();
         return;
@@ -839,8 +985,12 @@ void DbfTable::writeRecordAt(int recNo, const QByteArray &bytes)
     m_lastWrite = LastWrite{index, appending, oldRecord, m_header};
     m_fileSize = end + 1;
     m_endMarkOk = true;
-    if (appending)
+    if (appending) {
+        // The new record holds no mark; what was not looked at yet stays so.
+        if (m_scanned == m_header.recordCount)
+            m_scanned = count;
         m_header.recordCount = count;
+    }
     cacheRecord(index, bytes);
     m_header.raw.replace(0, 32, head);
     m_header.language = kLanguageCp866;
@@ -867,6 +1017,7 @@ bool DbfTable::undoLastWrite()
         cacheRecord(last.index, last.record);
     }
     m_header = last.header;
+    m_scanned = std::min(m_scanned, m_header.recordCount);
     m_fileSize = m_file->size();
     if (last.appended)
         m_endMarkOk = ok; // the mark was written again at the old end
@@ -894,6 +1045,9 @@ void DbfTable::rewriteFile(quint32 count, const std::function<QByteArrayView()> 
     m_header.recordCount = count;
     m_header.language = kLanguageCp866;
     m_marks.clear();
+    m_scanned = count;
+    m_scanTimer.stop();
+    m_rowsShownAtOpen = -1; // the rewrite tells the views
     m_deleting.reset();
     m_lastWrite.reset();
     dropCache();
@@ -901,6 +1055,7 @@ void DbfTable::rewriteFile(quint32 count, const std::function<QByteArrayView()> 
 
 void DbfTable::rewriteLive(const std::function<void(char *, quint32)> &edit)
 {
+    finishScan(); // a record marked in the part not looked at would be copied
     LiveRecords live(*this, edit);
     rewriteFile(quint32(recordCount()), [&] { return live.next(); });
 }
@@ -930,6 +1085,7 @@ void DbfTable::showFirstAfterRewrite()
 void DbfTable::pack()
 {
     checkExclusive();
+    finishScan();
     checkBrowseMode();
     if (!m_marks.empty())
         rewriteLive({});
@@ -1093,6 +1249,7 @@ void DbfTable::copyTo(const QString &path) const
     checkActive();
     if (files::identityOf(path).sameFile(fileIdentity()))
         throw Error(QStringLiteral("Нельзя записать таблицу в её собственный файл %1").arg(path));
+    scanTo(m_header.recordCount); // a record marked in the part not looked at would be copied
     const QByteArray head =
         m_header.bytesFor(quint32(recordCount()), io::today(), m_header.version, kLanguageCp866);
     LiveRecords live(*this, {});
@@ -1201,6 +1358,14 @@ int DbfTable::rowCount() const
     return recordCount() + (m_state == TableState::Insert ? 1 : 0);
 }
 
+int DbfTable::shownRowCount() const noexcept
+{
+    if (!active())
+        return 0;
+    return int(m_header.recordCount - quint32(m_marks.size())) +
+           (m_state == TableState::Insert ? 1 : 0);
+}
+
 int DbfTable::currentRow() const
 {
     if (m_state == TableState::Insert)
@@ -1217,6 +1382,11 @@ QString DbfTable::rowText(int row, int field) const
 {
     if (!active() || row < 0 || row >= rowCount() || field < 0 || size_t(field) >= m_bound.size())
         return QString();
+    return textOfRow(row, field);
+}
+
+QString DbfTable::textOfRow(int row, int field) const
+{
     if (isInsertRow(row))
         return fieldText(field);
     const int rec = (m_state == TableState::Insert && row > m_insertRow) ? row : row + 1;
@@ -1228,7 +1398,14 @@ QString DbfTable::rowText(int row, int field) const
 QString DbfTable::shownText(int row, int field) const noexcept
 {
     try {
-        return rowText(row, field);
+        if (!active() || row < 0 || row >= shownRowCount() || field < 0 ||
+            size_t(field) >= m_bound.size())
+            return QString();
+        // A row among the records looked at is shown as it is; one further on is looked for
+        // (fileIndex looks as far as it), and a row past the real end shows blank.
+        if (scanFinished() && row >= rowCount())
+            return QString();
+        return textOfRow(row, field);
     } catch (...) {
         return QString();
     }
@@ -1237,6 +1414,7 @@ QString DbfTable::shownText(int row, int field) const noexcept
 void DbfTable::goToRow(int row)
 {
     checkActive();
+    finishScan();
     if (row < 0 || row >= rowCount() || isInsertRow(row))
         return;
     const int rec = (m_state == TableState::Insert && row > m_insertRow) ? row : row + 1;

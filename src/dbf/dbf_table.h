@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -103,6 +104,10 @@ private:
 //
 // A record that another program marked deleted is no record here: it is not counted, shown or
 // visited, and the file keeps it until this table's next rewrite (pack, deletion, zap, replace).
+// Finding them takes a look at every record; on a long file the open looks at the first piece
+// and the rest is looked at while the event loop is idle, or at once by the first operation that
+// needs it. Until then a view is given rows as far as they are known to be records
+// (shownRowCount, shownText), and learns of the rest by rowsReset if the count was not right.
 //
 // Rows are what a view shows: the records in file order, plus the new row while inserting, which
 // stands where it was begun (before the current record, or after the last) until it is posted,
@@ -142,9 +147,10 @@ public:
 
     // Opens the file named by tableName(), locked for this open alone (or shared with other shared
     // opens), binds the fields and makes the first record current. Nothing when already open.
-    // The records that another program marked deleted are found by one look at every record; a
-    // reopen of the file this table last closed, unchanged since (the same file, size and change
-    // time), takes what that look found instead, and so reads only the header.
+    // The records that another program marked deleted are found by a look at every record: the
+    // first piece now, the rest later (see the class comment). A reopen of the file this table
+    // last closed, unchanged since (the same file, size and change time), takes what that look
+    // found instead, and so reads only the header.
     void open();
     // Closes the file; an edit that was not posted is dropped.
     void close();
@@ -155,13 +161,20 @@ public:
     void setModified(bool modified) { m_modified = modified && m_state != TableState::Browse; }
     const TableHeader &header() const { return m_header; }
 
-    // The number of records; 0 while closed.
+    // The number of records; 0 while closed. Looks at the records not looked at yet first (a file
+    // that can no longer be read there counts what was found; reading those records then fails).
     int recordCount() const
     {
-        return active() ? int(m_header.recordCount - quint32(m_marks.size())) : 0;
+        if (!active())
+            return 0;
+        if (m_scanned < m_header.recordCount)
+            finishScanQuietly();
+        return int(m_header.recordCount - quint32(m_marks.size()));
     }
     // Records of the file that another program marked deleted, kept until the next rewrite.
-    int markedCount() const { return active() ? int(m_marks.size()) : 0; }
+    int markedCount() const { return active() ? int(m_header.recordCount) - recordCount() : 0; }
+    // Whether every record of the open file has been looked at for a mark.
+    bool scanFinished() const { return !active() || m_scanned == m_header.recordCount; }
     // The current record's number, 1..n; 0 when there is none or a new row is being begun.
     int recNo() const;
     bool eof() const;
@@ -250,6 +263,9 @@ public:
 
     // Rows for views (see the class comment).
     int rowCount() const;
+    // The rows a view shows: rowCount(), or while the records are still being looked at, as many
+    // as there would be if the rest held no mark. Rows past the real end show blank.
+    int shownRowCount() const noexcept;
     int currentRow() const; // -1 when there are no rows
     bool isInsertRow(int row) const;
     // The text of a field in a row; "" for a row or field out of range. Throws lotdraw::Error
@@ -257,7 +273,7 @@ public:
     // that reads rows refuses rather than take blanks for names.
     QString rowText(int row, int field) const;
     // The same for a view, which never throws: a record that cannot be read shows blank, and any
-    // command on it says why.
+    // command on it says why. It looks only as far into the file as the row needs.
     QString shownText(int row, int field) const noexcept;
     // Makes the row current as a view's click does: settles the edit first, then moves.
     void goToRow(int row);
@@ -291,6 +307,20 @@ private:
 
     QString fileName() const; // the table's file, without its folder, for messages
     void checkActive() const;
+    // Looks at the records from m_scanned up to `end` (an index in the file) for marks. Throws
+    // when they cannot be read.
+    void scanTo(quint32 end) const;
+    // Looks at the rest: quietly for an accessor, which counts what it found when the file fails;
+    // and, for an operation, before it starts, throwing when the file fails. Either way the views
+    // hear of a changed count from the event loop.
+    void finishScanQuietly() const;
+    void finishScan();
+    void scanSomeMore();
+    void tellViewsLater() const;
+    void tellViewsIfCountChanged();
+    // Whether the table holds any record, looking no further than the first one found.
+    bool anyRecord() const;
+    QString textOfRow(int row, int field) const;
     void checkEditing() const;
     void checkExclusive() const;
     int boundIndexOrThrow(const QString &name) const;
@@ -334,8 +364,14 @@ private:
     bool m_endMarkOk = false;
     TableHeader m_header; // its count is that of the file, marked records included
     // Records of the file marked deleted (by another program, or by a deletion under way, which
-    // is then m_deleting), by their index in the file, in file order.
-    std::vector<quint32> m_marks;
+    // is then m_deleting), by their index in the file, in file order; of those looked at so far:
+    // the first m_scanned records of the file.
+    mutable std::vector<quint32> m_marks;
+    mutable quint32 m_scanned = 0;
+    // The rows the views were last told of while the look was under way; -1 when they are right.
+    mutable int m_rowsShownAtOpen = -1;
+    mutable bool m_tellPosted = false;
+    QTimer m_scanTimer; // the look at the rest, a piece whenever the event loop is idle
     std::optional<quint32> m_deleting;
     std::optional<KnownFile> m_known;
     // What the last record write replaced, for undoLastWrite.

@@ -35,7 +35,7 @@ void DbNavigator::updateButtons()
 {
     const bool active = m_table.active();
     const int row = m_table.currentRow();
-    const int rows = m_table.rowCount();
+    const int rows = m_table.shownRowCount();
     const bool editing = active && m_table.state() != dbf::TableState::Browse;
     const bool up = active && row > 0;
     const bool down = active && row >= 0 && row < rows - 1;

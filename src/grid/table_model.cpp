@@ -17,7 +17,7 @@ TableModel::TableModel(dbf::DbfTable &table, std::vector<GridColumn> columns, QO
         m_shown.push_back(d);
         m_fields.push_back(field);
     }
-    m_rows = m_table.rowCount();
+    m_rows = m_table.shownRowCount();
     m_indicatorRow = m_table.currentRow();
 
     connect(&m_table, &dbf::DbfTable::rowsReset, this, &TableModel::reset);
@@ -110,7 +110,7 @@ void TableModel::reset()
         return;
     }
     updateColumns();
-    if (m_table.rowCount() != m_rows) {
+    if (m_table.shownRowCount() != m_rows) {
         resetRows();
         return;
     }
@@ -124,7 +124,7 @@ void TableModel::reset()
 void TableModel::resetRows()
 {
     beginResetModel();
-    m_rows = m_table.rowCount();
+    m_rows = m_table.shownRowCount();
     m_indicatorRow = m_table.currentRow();
     endResetModel();
 }

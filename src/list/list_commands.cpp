@@ -182,7 +182,11 @@ int placeLimit(const dbf::DbfTable &list)
 
 bool canBeginRow(const store::Store &store)
 {
-    return store.AT2.active() && store.AT2.recordCount() < placeLimit(store.AT2);
+    // The navigator asks at every change of the list, the first while it opens: the records as
+    // far as the list has looked at them (it tells of a changed count), not a look at every one.
+    const dbf::DbfTable &list = store.AT2;
+    const int records = list.shownRowCount() - (list.state() == dbf::TableState::Insert ? 1 : 0);
+    return list.active() && records < placeLimit(list);
 }
 
 void installListEvents(store::Store &store)

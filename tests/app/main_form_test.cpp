@@ -1,4 +1,6 @@
 #include "app/main_form.h"
+#include "app/svg_icon.h"
+#include "app/window_style.h"
 #include "app/window_ui.h"
 #include "common/file.h"
 #include "dbf/dbf_io.h"
@@ -773,4 +775,62 @@ TEST(AboutBox, ShowsItsNoticeOnOneLine)
     });
     ui.showAbout(app::aboutText());
     EXPECT_EQ(lines, 1);
+}
+
+// The pictures: a disabled one is the same picture faded, at the size and screen scale asked for;
+// the tool bar's button of hidden items has its picture too, with no image file read for it.
+TEST(Icons, ADisabledPictureIsTheSameOneFadedAtEveryScale)
+{
+    const QIcon icon = app::svgIcon(QStringLiteral(":/icons/nav-next.svg"));
+    for (const qreal scale : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(scale);
+        const QImage normal = icon.pixmap(QSize(16, 16), scale, QIcon::Normal)
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_ARGB32);
+        const QImage disabled = icon.pixmap(QSize(16, 16), scale, QIcon::Disabled)
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(normal.size(), QSize(16, 16) * scale);
+        ASSERT_EQ(disabled.size(), normal.size());
+        EXPECT_EQ(disabled.devicePixelRatio(), scale);
+        int drawn = 0;
+        for (int y = 0; y < normal.height(); ++y) {
+            for (int x = 0; x < normal.width(); ++x) {
+                const int a = qAlpha(normal.pixel(x, y));
+                const int b = qAlpha(disabled.pixel(x, y));
+                EXPECT_NEAR(b, a * 0.35, 2) << x << "," << y;
+                drawn += a > 0;
+            }
+        }
+        EXPECT_GT(drawn, normal.width() * normal.height() / 8) << "the picture, not a blank";
+        EXPECT_EQ(icon.pixmap(QSize(16, 16), scale, QIcon::Active).toImage(),
+                  icon.pixmap(QSize(16, 16), scale, QIcon::Normal).toImage());
+    }
+    app::WindowStyle style;
+    EXPECT_FALSE(style.standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton)
+                     .pixmap(QSize(8, 16))
+                     .isNull());
+}
+
+// The window opens a long list without waiting for the look at every record: nothing the store's
+// open sets going in the window (its grids, the navigator) asks for more than the rows it shows;
+// the rest is looked at once the event loop is idle.
+TEST_F(WindowTest, ALongListOpensWithoutALookAtEveryRecord)
+{
+    QStringList names;
+    for (int i = 1; i <= 20000; ++i)
+        names << QStringLiteral("P%1").arg(i);
+    writeAll(programDir.filePath("name.dbf"), dbftest::listFile(names));
+    form = std::make_unique<app::TMainForm>(ui, &preview);
+    form->store().setExecutableDirForTesting(programDir.path());
+    store::OpenStore(form->store(), ui);
+    const dbf::DbfTable &list = form->store().AT2;
+    EXPECT_FALSE(list.scanFinished());
+    EXPECT_EQ(form->RxDBGrid2->model()->index(0, 1).data().toString(), "P1");
+    EXPECT_EQ(form->DBNavigator1->button(grid::DbNavigator::Insert)->isEnabled(), false)
+        << "20,000 numbers do not fit the list's 4 digits";
+    for (int i = 0; i < 100 && !list.scanFinished(); ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(list.scanFinished());
+    EXPECT_EQ(form->RxDBGrid2->model()->rowCount(), 20000);
 }

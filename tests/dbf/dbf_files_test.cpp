@@ -8,11 +8,14 @@
 #include "dbf_builder.h"
 #include "test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <set>
 
 using lotdraw::Abort;
 using lotdraw::Error;
@@ -322,6 +325,118 @@ TEST_F(TableFiles, RecordsMarkedByAnotherProgramAreNoRecords)
     again->deleteRecord();
     EXPECT_EQ(numbered(*again), (QStringList{"P1|1", "P3|2", "P4 changed|3", "P6|4"}));
     EXPECT_EQ(again->markedCount(), 0);
+}
+
+// A long file is looked at for marks a piece at a time: the open reads its first piece only, and
+// whoever comes first finishes the look (the event loop when idle, an operation, a view asking for
+// a row further on). At no point does a row show a marked record, the count comes right, and the
+// views hear of a changed count from the event loop, never while a row is being edited.
+enum class Finisher { EventLoop, Operation, ViewAtTheEnd, EditThenEventLoop };
+
+struct LongFileCase {
+    const char *name;
+    std::vector<int> marked; // 1-based; the first piece is records 1..6553
+    Finisher finisher;
+};
+
+class LongFile : public TableFiles, public ::testing::WithParamInterface<LongFileCase> {};
+
+TEST_P(LongFile, ShowsNoMarkedRecordWhileItIsLookedAt)
+{
+    const LongFileCase &c = GetParam();
+    const int count = 20000;
+    writeAll(path, listWithMarks(count, c.marked));
+    std::unique_ptr<DbfTable> t;
+    {
+        // The header, the end mark and the first piece of records; not the whole file.
+        const testsupport::ReadBudget firstPiece(32 + 64 + 1 + 1 + 6553 * 40);
+        ASSERT_NO_THROW(t = openExisting(path));
+    }
+    QSignalSpy resets(t.get(), &DbfTable::rowsReset);
+    std::set<QString> markedNames;
+    for (int m : c.marked)
+        markedNames.insert(QStringLiteral("P%1").arg(m));
+    const int live = count - int(c.marked.size());
+    auto showsNoMarked = [&] {
+        for (int r = 0; r < t->shownRowCount(); ++r) {
+            if (markedNames.count(t->shownText(r, 0)))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_EQ(t->currentRow(), 0);
+    EXPECT_EQ(t->shownText(0, 0), "P1");
+
+    switch (c.finisher) {
+    case Finisher::EventLoop:
+        for (int i = 0; i < 100 && !t->scanFinished(); ++i)
+            QCoreApplication::processEvents();
+        break;
+    case Finisher::Operation:
+        t->goBottom();
+        EXPECT_EQ(t->fieldText("FIO"), markedNames.count("P20000") ? "P19999" : "P20000");
+        break;
+    case Finisher::ViewAtTheEnd:
+        EXPECT_TRUE(showsNoMarked()) << "each row looks as far as it needs";
+        break;
+    case Finisher::EditThenEventLoop:
+        t->edit();
+        t->setFieldText("FIO", "P1 changed");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(resets.count(), 0) << "not while the row is edited";
+        t->post();
+        break;
+    }
+    EXPECT_TRUE(t->scanFinished());
+    EXPECT_TRUE(showsNoMarked());
+    QCoreApplication::processEvents();
+    const bool wrongAtOpen = !c.marked.empty() && c.marked.back() > 6553;
+    EXPECT_EQ(resets.count(), wrongAtOpen ? 1 : 0)
+        << "told once, and only when the count the views had was wrong";
+    EXPECT_EQ(t->recordCount(), live);
+    EXPECT_EQ(t->shownRowCount(), live);
+    EXPECT_EQ(t->markedCount(), int(c.marked.size()));
+    const QStringList all = names(*t);
+    EXPECT_EQ(all.size(), live);
+    for (const QString &n : all)
+        EXPECT_EQ(markedNames.count(n), 0u) << n.toStdString();
+    t->go(live);
+    EXPECT_EQ(t->fieldText("FIO"), all.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, LongFile,
+    ::testing::Values(
+        LongFileCase{"NoneAtAll", {}, Finisher::EventLoop},
+        LongFileCase{"InTheFirstPieceOnly", {2, 6553}, Finisher::EventLoop},
+        LongFileCase{"FurtherOnFoundByTheEventLoop", {3, 6554, 12000, 20000}, Finisher::EventLoop},
+        LongFileCase{"FurtherOnFoundByAnOperation", {6554, 12000, 20000}, Finisher::Operation},
+        LongFileCase{
+            "FurtherOnFoundByAViewAtTheEnd", {13107, 19998, 19999, 20000}, Finisher::ViewAtTheEnd},
+        LongFileCase{"FurtherOnWhileARowIsEdited", {7000, 20000}, Finisher::EditThenEventLoop}),
+    [](const auto &p) { return std::string(p.param.name); });
+
+// A long file cut short before the look at its marks is over: what was found is counted, and
+// the rest is never taken for records; copying, reading or writing them says why.
+TEST_F(TableFiles, ALongFileCutShortBeforeItsMarksAreFoundIsAnError)
+{
+    const int count = 20000;
+    auto t = openFile(listWithMarks(count, {5, 15000}));
+    ASSERT_FALSE(t->scanFinished());
+    const qint64 header = 32 + 64 + 1;
+    ASSERT_TRUE(QFile::resize(path, header + 40 * 10000));
+    const QString shortRead =
+        "Не удалось прочитать файл таблицы " + path + ": файл короче, чем ожидалось";
+    EXPECT_EQ(t->recordCount(), count - 1) << "what was found";
+    EXPECT_FALSE(t->scanFinished());
+    EXPECT_EQ(errorOf([&] { t->copyTo(dir.filePath("copy.dbf")); }), shortRead);
+    EXPECT_FALSE(QFile::exists(dir.filePath("copy.dbf")));
+    EXPECT_EQ(errorOf([&] { t->rowText(15000, 0); }), shortRead);
+    EXPECT_EQ(t->shownText(15000, 0), "");
+    EXPECT_EQ(errorOf([&] { t->goBottom(); }), shortRead);
+    EXPECT_EQ(errorOf([&] { t->pack(); }), shortRead);
+    EXPECT_EQ(t->currentRow(), 0);
+    EXPECT_EQ(t->fieldText("FIO"), "P1");
 }
 
 // Opening reads only the header when the file is the one this table last closed and nothing

@@ -40,10 +40,11 @@ protected:
     QStringList sunk;
     std::unique_ptr<QAbstractItemModelTester> tester;
 
-    void openList(const QStringList &names)
+    void openList(const QStringList &names) { openFile(dbftest::listFile(names)); }
+    void openFile(const QByteArray &bytes)
     {
         const QString path = dir.filePath("name.dbf");
-        testsupport::writeAll(path, dbftest::listFile(names));
+        testsupport::writeAll(path, bytes);
         participant::bindFields(table);
         table.setTableName(path);
         table.setExclusive(true);
@@ -663,6 +664,32 @@ TEST_F(GridTest, AMoveAnnouncesTheIndicatorOfTwoRowsOnly)
 // A table closed and opened again within one command (the store cycle) keeps the view's rows: they
 // are read again, not rebuilt, so the cycle costs the same on a long list as on a short one. A
 // table that stays closed loses its rows once the event loop is back.
+// A long list whose marks stand past the first piece of the file: the grid first has the rows as
+// if there were none, then, once the event loop has looked at the rest, the rows there are; the
+// marked names are never among them, and the model stays consistent throughout.
+TEST_F(GridTest, ALongListIsShownWithoutTheRecordsMarkedFurtherOn)
+{
+    dbftest::Table file;
+    for (int i = 1; i <= 20000; ++i)
+        file.records.push_back(
+            dbftest::Table::record(QStringLiteral("P%1").arg(i), QByteArray::number(i % 10000)));
+    file.deleted.assign(20000, false);
+    file.deleted[9999] = file.deleted[19999] = true; // P10000 and P20000
+    openFile(file.bytes());
+    for (int i = 0; i < 100 && !table.scanFinished(); ++i)
+        QApplication::processEvents();
+    QApplication::processEvents();
+    const QAbstractItemModel *model = grid->model();
+    ASSERT_EQ(model->rowCount(), 19998);
+    EXPECT_EQ(model->index(9999, 1).data().toString(), "P10001");
+    EXPECT_EQ(model->index(19997, 1).data().toString(), "P19999");
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    ASSERT_TRUE(grid->cellEditor());
+    EXPECT_EQ(grid->cellEditor()->text(), "P1");
+    key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(table.fieldText("FIO"), "P19999");
+}
+
 TEST_F(GridTest, ATableReopenedAtOnceIsReadAgainWithoutAReset)
 {
     openList({"A", "B", "C"});
