@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as a CSV list, as loading a list does, and writes what it took back out.
 #include "common/error.h"
-#include "list/list_file.h"
+#include "list/file/list_file.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "common/error.h"
 #include "common/file.h"
 #include "dbf/table_snapshot.h"
-#include "list/list_file.h"
+#include "list/file/list_file.h"
 
 #include <QFileInfo>
 #include <algorithm>
