@@ -323,10 +323,22 @@ Participants readAnyCsv(QByteArrayView bytes, bool marked, int largestNumber)
     // titles over the names decide, else the shape of the rows.
     bool oneCell = true; // with ";" and tab
     bool headed = false; // the first row with ";"
+    // A quote that one delimiter leaves open may close with another: `"Ли, Цзин",7` read by ";".
+    std::optional<QString> unclosed;
     for (const char delimiter : {';', '\t', ','}) {
-        if (const auto titles = titlesOf(bytes, delimiter))
+        std::optional<Titles> titles;
+        Shape shape;
+        try {
+            titles = titlesOf(bytes, delimiter);
+            if (!titles)
+                shape = shapeOf(bytes, delimiter);
+        } catch (const Error &e) {
+            unclosed = unclosed.value_or(e.message());
+            oneCell = false;
+            continue;
+        }
+        if (titles)
             return readTitled(bytes, delimiter, text, *titles, largestNumber);
-        const Shape shape = shapeOf(bytes, delimiter);
         if (shape.rows == 0)
             return Participants();
         if (const int number = shape.numberColumn(); number >= 0)
@@ -340,6 +352,8 @@ Participants readAnyCsv(QByteArrayView bytes, bool marked, int largestNumber)
     }
     // Names alone, one per row, numbered in order. Commas may stand inside a name; ";" and tab
     // may not, since they can only be separators.
+    if (!oneCell && unclosed)
+        throw Error(*unclosed);
     if (!oneCell)
         throw Error(QStringLiteral("строки файла не похожи на список: нужен один столбец "
                                    "(ФИО), два (номер и ФИО) или три (номер, ФИО и команда)"));
