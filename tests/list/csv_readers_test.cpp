@@ -100,6 +100,7 @@ std::vector<Input> trickyInputs()
         {"a quote inside a plain name", utf8("№;ФИО\n1;Ли \"Цзин\"\n"), true},
         {"a line break in a quoted name", utf8("№;ФИО\n1;\"Ли\nЦзин\"\n"), false},
         {"a quote left open", utf8("№;ФИО\n1;Иванов\n2;\"Петров\n"), false},
+        {"a quote left open in the first row", utf8("\"№;ФИО\n1;Иванов\n"), false},
         {"names and teams of the longest length",
          utf8("№;ФИО;Команда\n1;" + longName + "   ;" + longTeam + " \t\n"), true},
         {"a name too long", utf8("№;ФИО\n1;" + longName + "Ж\n"), false},

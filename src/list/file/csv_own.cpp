@@ -40,8 +40,12 @@ std::optional<Layout> layoutOf(QByteArrayView bytes, qsizetype *firstRowEnd)
 {
     CsvRows rows(bytes, ';');
     std::vector<Cell> cells;
-    if (!rows.next(cells))
-        return std::nullopt;
+    try {
+        if (!rows.next(cells))
+            return std::nullopt;
+    } catch (const Error &) {
+        return std::nullopt; // a quote left open: readAnyCsv tells it
+    }
     *firstRowEnd = rows.position();
     QByteArray scratch;
     const QByteArrayView first = cellBytes(bytes, cells[0], scratch);
