@@ -111,8 +111,8 @@ bool writeFiles(World &w)
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     };
     return write("two.csv", ListFile::csvBytes(saved)) &&
-           write("four.csv", ListFile::csvBytes(seeded, ListFile::Teams::With,
-                                                ListFile::Seeds::With));
+           write("four.csv",
+                 ListFile::csvBytes(seeded, ListFile::Teams::With, ListFile::Seeds::With));
 }
 
 // Whether the quick reader takes the file, and its titles are those of `columns` columns.

@@ -86,8 +86,7 @@ std::vector<Input> trickyInputs()
         {"no titles, numbers and names", utf8("1;Иванов\n2;Петров\n"), true},
         {"no titles, a team in some rows", utf8("1;Иванов\n2;Петров;ЦСКА\n3;Ли\n"), true},
         {"no titles, the first row of three", utf8("1;;Динамо\n2;Ли\n"), true},
-        {"blank lines and rows of blanks", utf8("№;ФИО\n\n \t \n1;Иванов\n;;\n\n2;Петров\n"),
-         true},
+        {"blank lines and rows of blanks", utf8("№;ФИО\n\n \t \n1;Иванов\n;;\n\n2;Петров\n"), true},
         {"blanks and tabs around cells", utf8("№;ФИО;Команда\n\t1 ; Иванов Иван \t; Динамо \n"),
          true},
         {"empty cells", utf8("№;ФИО;Команда;Посев\n;Иванов\n5;\n;;ЦСКА\n;;;7\n6;Ли;;\n"), true},
@@ -167,6 +166,31 @@ TEST(CsvReaders, TheQuickReaderGivesWhatTheGeneralOneGives)
             const QByteArray prefix = input.bytes.first(size);
             if (const auto cut = quickOutcome(prefix)) {
                 ASSERT_EQ(Outcome(*cut), generalOutcome(prefix)) << prefix.toStdString();
+            }
+        }
+    }
+}
+
+// Read a piece at a time, as a file is, the quick reader gives what it gives of the whole: pieces
+// of one byte and more cut rows, cells, line ends and characters anywhere.
+TEST(CsvReaders, TheQuickReaderGivesTheSameInPieces)
+{
+    for (const Input &input : trickyInputs()) {
+        SCOPED_TRACE(input.what);
+        const QByteArrayView bytes = QByteArrayView(input.bytes).startsWith(kBom)
+                                         ? QByteArrayView(input.bytes).sliced(kBom.size())
+                                         : QByteArrayView(input.bytes);
+        const std::optional<Participants> whole = readOwnCsv(bytes);
+        for (const qsizetype piece : {1, 2, 3, 5, 8, 13, 64}) {
+            OwnCsvReader reader(bytes.size());
+            bool taken = true;
+            for (qsizetype at = 0; at < bytes.size() && taken; at += piece)
+                taken = reader.take(bytes.sliced(at, std::min(piece, bytes.size() - at)));
+            const std::optional<Participants> pieces =
+                taken ? reader.finish() : std::optional<Participants>();
+            ASSERT_EQ(pieces.has_value(), whole.has_value()) << piece;
+            if (whole) {
+                EXPECT_EQ(rowsOf(*pieces), rowsOf(*whole)) << piece;
             }
         }
     }
@@ -256,9 +280,8 @@ INSTANTIATE_TEST_SUITE_P(
         TitledCase{"SeedZeroOrBlankIsNone",
                    utf8("№;ФИО;Посев\n1;a;0\n2;b;\n3;c;12\n"),
                    {"a|1", "b|2", "c|3||12"}},
-        TitledCase{"TheFirstOfTwoAlikeIsTheOne",
-                   utf8("№;ФИО;ФИО\n1;Иванов;Петров\n"),
-                   {"Иванов|1"}},
+        TitledCase{
+            "TheFirstOfTwoAlikeIsTheOne", utf8("№;ФИО;ФИО\n1;Иванов;Петров\n"), {"Иванов|1"}},
         TitledCase{"ARowOfOtherColumnsAloneIsNoParticipant",
                    utf8("№;ФИО;Город\n1;Иванов\n;;Москва\n2;Петров\n"),
                    {"Иванов|1", "Петров|2"}}),
@@ -308,8 +331,8 @@ TEST(CsvSeeds, AreWrittenUnderTheirTitleAndReadBack)
     // Without the column the seeds stay out of the file.
     EXPECT_EQ(ListFile::csvBytes(ps, ListFile::Teams::With),
               kBom + utf8("№;ФИО;Команда\r\n1;Ivanov;Dinamo\r\n2;Petrov;\r\n;Sidorov;\r\n"));
-    EXPECT_TRUE(ListFile::parseCsv(ListFile::csvBytes(ps, ListFile::Teams::With,
-                                                      ListFile::Seeds::With)) == ps);
+    EXPECT_TRUE(ListFile::parseCsv(
+                    ListFile::csvBytes(ps, ListFile::Teams::With, ListFile::Seeds::With)) == ps);
 }
 
 TEST(ParticipantSeeds, AreKeptOnlyAsFarAsTheLastOneWithASeed)
@@ -350,14 +373,22 @@ TEST(TableSeeds, AreReadFromTheSeedFieldWhereTheFileHasIt)
          {record("Ivanov", "1", "3"), record("Petrov", "2", ""), record("Sidorov", "3", "0"),
           record("Li", "4", "ab"), record("Orlov", "5", "99")},
          QStringList{"Ivanov|1||3", "Petrov|2", "Sidorov|3", "Li|4", "Orlov|5||99"}},
-        {"in another letter case", {"seed", 'N', 2, 0}, {record("Ivanov", "1", "7")},
+        {"in another letter case",
+         {"seed", 'N', 2, 0},
+         {record("Ivanov", "1", "7")},
          QStringList{"Ivanov|1||7"}},
-        {"a seed past the largest", {"SEED", 'N', 3, 0}, {record("Ivanov", "1", "150", 3)},
+        {"a seed past the largest",
+         {"SEED", 'N', 3, 0},
+         {record("Ivanov", "1", "150", 3)},
          QString("участник 1: посев «150» — не число от 1 до 99")},
-        {"a negative seed", {"SEED", 'N', 2, 0}, {record("Ivanov", "1", "-2")},
+        {"a negative seed",
+         {"SEED", 'N', 2, 0},
+         {record("Ivanov", "1", "-2")},
          QString("участник 1: посев «-2» — не число от 1 до 99")},
-        {"a seed field of text is another program's", {"SEED", 'C', 2, 0},
-         {record("Ivanov", "1", "3")}, QStringList{"Ivanov|1"}},
+        {"a seed field of text is another program's",
+         {"SEED", 'C', 2, 0},
+         {record("Ivanov", "1", "3")},
+         QStringList{"Ivanov|1"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,8 +11,6 @@
 
 namespace lotdraw::list {
 
-namespace {
-
 // The columns of the files the program writes, in their order.
 struct Layout {
     bool titled = false;
@@ -34,9 +32,12 @@ struct Layout {
     }
 };
 
+namespace {
+
 // The layout the first row sets: titles "№;ФИО", then "Команда" and "Посев" or either; or no
 // titles and a participant of number, name and perhaps team.
-std::optional<Layout> layoutOf(QByteArrayView bytes, qsizetype *firstRowEnd)
+// Nothing when the bytes hold no row yet.
+std::optional<std::optional<Layout>> layoutOf(QByteArrayView bytes, qsizetype *firstRowEnd)
 {
     CsvRows rows(bytes, ';');
     std::vector<Cell> cells;
@@ -44,26 +45,26 @@ std::optional<Layout> layoutOf(QByteArrayView bytes, qsizetype *firstRowEnd)
         if (!rows.next(cells))
             return std::nullopt;
     } catch (const Error &) {
-        return std::nullopt; // a quote left open: readAnyCsv tells it
+        return std::optional<Layout>(); // a quote left open: readAnyCsv tells it
     }
     *firstRowEnd = rows.position();
     QByteArray scratch;
     const QByteArrayView first = cellBytes(bytes, cells[0], scratch);
     if (cells.size() >= 2 && cells.size() <= 3 && wholeNumber(first)) {
         *firstRowEnd = 0; // a participant, read as the others
-        return Layout{false, true, false};
+        return std::optional<Layout>(Layout{false, true, false});
     }
     if (cells.size() < 2 || cells.size() > 4)
-        return std::nullopt;
+        return std::optional<Layout>();
     std::array<Column, 4> titles{};
     for (size_t c = 0; c < cells.size(); ++c) {
         const QByteArrayView cell = cellBytes(bytes, cells[c], scratch);
         if (!cell.isValidUtf8())
-            return std::nullopt;
+            return std::optional<Layout>();
         titles[c] = columnOfTitle(cell);
     }
     if (titles[0] != Column::Number || titles[1] != Column::Name)
-        return std::nullopt;
+        return std::optional<Layout>();
     Layout layout{true, false, false};
     size_t c = 2;
     if (c < cells.size() && titles[c] == Column::Team) {
@@ -75,8 +76,8 @@ std::optional<Layout> layoutOf(QByteArrayView bytes, qsizetype *firstRowEnd)
         ++c;
     }
     if (c != cells.size())
-        return std::nullopt;
-    return layout;
+        return std::optional<Layout>();
+    return std::optional<Layout>(layout);
 }
 
 // A text cell turned into code page 866 as it is scanned.
@@ -87,8 +88,9 @@ struct Stored {
 
 class OwnReader {
 public:
-    OwnReader(QByteArrayView bytes, const Layout &layout)
-        : m_bytes(bytes), m_layout(layout), m_rows(bytes, ';')
+    // `bytes` ends at the end of a row; `sizeHint` is the size of the whole file.
+    OwnReader(QByteArrayView bytes, const Layout &layout, qsizetype sizeHint)
+        : m_bytes(bytes), m_layout(layout), m_hint(sizeHint), m_rows(bytes, ';')
     {
     }
 
@@ -97,9 +99,6 @@ public:
     {
         const char *b = m_bytes.data();
         const qsizetype n = m_bytes.size();
-        // Room for the rows of a usual list (one of short names grows it); what is not used is
-        // never touched.
-        out.reserve(n / 16 + 1, n);
         m_at = from;
         while (m_at < n) {
             const qsizetype start = m_at;
@@ -212,7 +211,7 @@ private:
         out.appendInPlace(nameSize, place);
         if (teamSize > 0) {
             if (!out.hasTeams()) // room for the teams of a usual list, as for the names
-                out.reserveTeams(m_bytes.size() / 16 + 1, m_bytes.size() / 2);
+                out.reserveTeams(m_hint / 16 + 1, m_hint / 2);
             out.appendTeam(QByteArrayView(m_team, teamSize));
         }
         out.appendSeed(seed);
@@ -328,6 +327,7 @@ private:
 
     QByteArrayView m_bytes;
     Layout m_layout;
+    qsizetype m_hint;
     qsizetype m_at = 0;
     const char *m_stored866 = dbf::Cp866::instance().storedByteTable();
     const Utf8Pairs &m_pairs = Utf8Pairs::instance();
@@ -339,17 +339,65 @@ private:
 
 } // namespace
 
-std::optional<Participants> readOwnCsv(QByteArrayView bytes)
+OwnCsvReader::OwnCsvReader(qsizetype sizeHint) : m_hint(sizeHint)
+{
+    // Room for the rows of a usual list (one of short names grows it); what is not used is never
+    // touched.
+    m_out.reserve(sizeHint / 16 + 1, sizeHint);
+}
+
+OwnCsvReader::~OwnCsvReader() = default;
+
+bool OwnCsvReader::take(QByteArrayView piece)
+{
+    if (m_failed)
+        return false;
+    if (!m_rest.isEmpty())
+        m_rest.append(piece);
+    const QByteArrayView bytes = m_rest.isEmpty() ? piece : QByteArrayView(m_rest);
+    // The rows up to the last line end are whole; the rest waits for the next piece.
+    qsizetype end = bytes.size();
+    while (end > 0 && bytes[end - 1] != '\n' && bytes[end - 1] != '\r')
+        --end;
+    if (!read(bytes.first(end))) {
+        m_failed = true;
+        return false;
+    }
+    if (m_rest.isEmpty())
+        m_rest = piece.sliced(end).toByteArray();
+    else
+        m_rest.remove(0, end);
+    return true;
+}
+
+std::optional<Participants> OwnCsvReader::finish()
+{
+    if (m_failed || !read(m_rest) || !m_layout)
+        return std::nullopt;
+    m_rest.clear();
+    return std::move(m_out);
+}
+
+bool OwnCsvReader::read(QByteArrayView rows)
 {
     qsizetype from = 0;
-    const std::optional<Layout> layout = layoutOf(bytes, &from);
-    if (!layout)
+    if (!m_layout) {
+        const auto first = layoutOf(rows, &from);
+        if (!first)
+            return true; // blank rows so far
+        if (!*first)
+            return false;
+        m_layout = std::make_unique<Layout>(**first);
+    }
+    return OwnReader(rows, *m_layout, m_hint).read(from, m_out);
+}
+
+std::optional<Participants> readOwnCsv(QByteArrayView bytes)
+{
+    OwnCsvReader reader(bytes.size());
+    if (!reader.take(bytes))
         return std::nullopt;
-    Participants out;
-    OwnReader reader(bytes, *layout);
-    if (!reader.read(from, out))
-        return std::nullopt;
-    return out;
+    return reader.finish();
 }
 
 } // namespace lotdraw::list

@@ -6,6 +6,7 @@
 
 #include <QByteArrayView>
 #include <climits>
+#include <memory>
 #include <optional>
 
 namespace lotdraw::list {
@@ -19,5 +20,30 @@ Participants readAnyCsv(QByteArrayView bytes, bool marked, int largestNumber = I
 // and team; each row no wider. Nothing, for readAnyCsv to read, when a file is of another shape
 // or holds anything that the list cannot take (the reasons are readAnyCsv's to tell).
 std::optional<Participants> readOwnCsv(QByteArrayView bytes);
+
+struct Layout;
+
+// The same a piece of the file at a time, so that a long file need not be held whole: only
+// what a piece leaves of its last row is kept until the next one.
+class OwnCsvReader {
+public:
+    // `sizeHint`: the file's size, for the room the list takes.
+    explicit OwnCsvReader(qsizetype sizeHint);
+    ~OwnCsvReader();
+    // The next piece of the file (without the byte-order mark); false, and ever after, once the
+    // file turns out to be none that this reader takes.
+    bool take(QByteArrayView piece);
+    // After the last piece: the list, or nothing.
+    std::optional<Participants> finish();
+
+private:
+    bool read(QByteArrayView rows);
+
+    qsizetype m_hint;
+    Participants m_out;
+    QByteArray m_rest;
+    std::unique_ptr<Layout> m_layout;
+    bool m_failed = false;
+};
 
 } // namespace lotdraw::list
