@@ -48,6 +48,10 @@ public:
     enum class Seeds { Without, With };
     static QByteArray csvBytes(const Participants &participants, Teams teams = Teams::Without,
                                Seeds seeds = Seeds::Without);
+    // The same into a file at `path`, written a piece at a time and replacing a file there in
+    // one step (files::writeFile); throws lotdraw::Error saying why it cannot be written.
+    static void writeCsv(const QString &path, const Participants &participants,
+                         Teams teams = Teams::Without, Seeds seeds = Seeds::Without);
 };
 
 } // namespace lotdraw::list
