@@ -196,14 +196,18 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // Five runs of each, their medians reported, unless the command line says otherwise.
+    // Seven runs of each, taking turns with the others, their medians reported, unless the
+    // command line says otherwise: the flush to the disk that the floor waits for varies from
+    // one moment to the next, and so falls on the floor and the commands alike.
     std::vector<char *> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=5";
+    char repetitions[] = "--benchmark_repetitions=7";
     char aggregates[] = "--benchmark_report_aggregates_only=true";
+    char interleaving[] = "--benchmark_enable_random_interleaving=true";
     if (std::none_of(args.begin(), args.end(),
                      [](const char *a) { return std::strstr(a, "--benchmark_repetitions"); })) {
         args.push_back(repetitions);
         args.push_back(aggregates);
+        args.push_back(interleaving);
     }
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
