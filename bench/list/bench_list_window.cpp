@@ -1,7 +1,8 @@
 // Loading and saving a list of 1,000,000 participants as CSV in the real window, as the operator
 // waits for it: the load button with its file dialog answered, until the window has painted the
 // list, and the save button likewise; each against the durable floor of the same CSV (read it,
-// write it to a new file, fsync, rename, fsync the folder) measured in the same process and run.
+// write it to a new file, fsync, rename, fsync the folder) timed in turns with it, a pair at a
+// time, in the same process and run.
 // Prints the ratios and the load's peak memory against the file's size.
 //
 // The files are the program's own: the CSV that the save command writes of the shipped tables
@@ -15,7 +16,6 @@
 #include "list/file/csv_readers.h"
 #include "list/file/list_file.h"
 #include "list/list_commands.h"
-#include "ratio_reporter.h"
 #include "sample_list.h"
 
 #include <QApplication>
@@ -24,10 +24,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace lotdraw;
 
@@ -127,11 +132,48 @@ bool readQuickly(const QString &path, int columns)
            list::readOwnCsv(QByteArrayView(bytes).sliced(3)).has_value();
 }
 
-void BM_Floor(benchmark::State &state)
+// Each command is timed in turns with the floor of its file, a pair at a time, so that both
+// meet the disk as it is at that moment (its flush takes twice as long at one moment as at the
+// next); the pairs' times and ratios are kept for the medians printed at the end.
+struct Pairs {
+    std::vector<double> ours;   // ms
+    std::vector<double> floors; // ms
+    std::vector<double> ratios;
+};
+std::map<std::string, Pairs> g_pairs;
+
+double median(std::vector<double> values)
 {
-    const QString source = g_world->path(QString::fromLatin1(kFiles[state.range(0) - 2]));
-    for (auto _ : state)
-        durableRewrite(source, g_world->path("floor-target"));
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+template <typename Command>
+void paired(benchmark::State &state, const std::string &name, const QString &floorFile,
+            Command command)
+{
+    using Clock = std::chrono::steady_clock;
+    Pairs &pairs = g_pairs[name];
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        durableRewrite(floorFile, g_world->path("floor-target"));
+        const Clock::time_point between = Clock::now();
+        command();
+        const Clock::time_point end = Clock::now();
+        const double floor = std::chrono::duration<double, std::milli>(between - start).count();
+        const double ours = std::chrono::duration<double, std::milli>(end - between).count();
+        state.SetIterationTime(ours / 1000);
+        pairs.ours.push_back(ours);
+        pairs.floors.push_back(floor);
+        pairs.ratios.push_back(ours / floor);
+    }
+}
+
+QString fileOf(int columns)
+{
+    return g_world->path(QString::fromLatin1(kFiles[columns - 2]));
 }
 
 void load(int columns)
@@ -142,8 +184,7 @@ void load(int columns)
 void BM_Load(benchmark::State &state)
 {
     const int columns = int(state.range(0));
-    for (auto _ : state)
-        load(columns);
+    paired(state, "load" + std::to_string(columns), fileOf(columns), [&] { load(columns); });
     const dbf::DbfTable &list = g_world->form->store().AT2;
     const bool teams = list.fieldIndex(dbf::participant::kTeam) >= 0 && list.recordCount() > 0 &&
                        !list.fieldText(dbf::participant::kTeam).isEmpty();
@@ -157,36 +198,26 @@ void save()
     g_world->press(g_world->form->ToolButton15, "saved.csv");
 }
 
-void BM_FloorSaved(benchmark::State &state)
-{
-    for (auto _ : state)
-        durableRewrite(g_world->path("saved.csv"), g_world->path("floor-target"));
-}
-
 void BM_Save(benchmark::State &state)
 {
     load(3);
-    for (auto _ : state)
-        save();
+    paired(state, "save", g_world->path("saved.csv"), save);
     if (g_world->form->store().AT2.recordCount() != kMillion ||
         !readQuickly(g_world->path("saved.csv"), 3))
         state.SkipWithError("the save did not write the three columns of the list");
 }
 
-BENCHMARK(BM_Floor)->DenseRange(2, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Load)->DenseRange(2, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FloorSaved)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Load)->DenseRange(2, 4)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-void printRatio(const RatioReporter &r, const std::string &what, const std::string &ours,
-                const std::string &floor, double goal, const char *memory)
+void printRatio(const std::string &what, const std::string &name, double goal, const char *memory)
 {
-    const double a = r.time(ours + "/real_time");
-    const double b = r.time(floor + "/real_time");
-    if (a <= 0 || b <= 0)
+    const Pairs &p = g_pairs[name];
+    if (p.ratios.empty())
         return;
-    std::printf("%-34s %8.2f ms  floor %6.2f ms  ratio %5.2f (goal %.1f)%s\n", what.c_str(), a, b,
-                a / b, goal, memory);
+    std::printf("%-26s %8.2f ms  floor %6.2f ms  ratio %5.2f (goal %.1f, %zu pairs)%s\n",
+                what.c_str(), median(p.ours), median(p.floors), median(p.ratios), goal,
+                p.ratios.size(), memory);
 }
 
 } // namespace
@@ -196,11 +227,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // Seven runs of each, taking turns with the others, their medians reported, unless the
-    // command line says otherwise: the flush to the disk that the floor waits for varies from
-    // one moment to the next, and so falls on the floor and the commands alike.
+    // Five runs of each, taking turns with the others, unless the command line says otherwise.
     std::vector<char *> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=7";
+    char repetitions[] = "--benchmark_repetitions=5";
     char aggregates[] = "--benchmark_report_aggregates_only=true";
     char interleaving[] = "--benchmark_enable_random_interleaving=true";
     if (std::none_of(args.begin(), args.end(),
@@ -227,26 +256,24 @@ int main(int argc, char **argv)
     load(3);
     save(); // the file the save's floor rewrites
 
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
 
     // Each load once more, for the peak of its memory above what the program held before.
-    std::printf("\n%d participants through the window, each against the durable floor of its "
-                "file (read, write a new file, fsync, rename, fsync the folder) in this run.\n"
-                "%s\n",
+    std::printf("\n%d participants through the window, each command against the durable floor of "
+                "its file (read, write a new file, fsync, rename, fsync the folder) timed in turns "
+                "with it in this run: the medians of the commands, of the floors and of the ratios "
+                "of each pair.\n%s\n",
                 kMillion, warmCacheNote());
     for (int columns = 2; columns <= 4; ++columns) {
-        const QString file = world->path(QString::fromLatin1(kFiles[columns - 2]));
-        const double size = double(QFile(file).size());
+        const double size = double(QFile(fileOf(columns)).size());
         const long peak = peakMemoryAbove([&] { load(columns); });
         char memory[96];
         std::snprintf(memory, sizeof memory, "  peak memory %.2f x file (goal 2.0), file %.0f MB",
                       double(peak) / size, size / 1e6);
         const std::string n = std::to_string(columns);
-        printRatio(reporter, "load CSV of " + n + " columns", "BM_Load/" + n, "BM_Floor/" + n, 2.5,
-                   memory);
+        printRatio("load CSV of " + n + " columns", "load" + n, 2.5, memory);
     }
-    printRatio(reporter, "save as CSV (3 columns)", "BM_Save", "BM_FloorSaved", 2.0, "");
+    printRatio("save as CSV (3 columns)", "save", 2.0, "");
     if (!world->ui.boxes.isEmpty())
         std::printf("\nthe window said: %s\n", qPrintable(world->ui.boxes.first()));
     world->form.reset();

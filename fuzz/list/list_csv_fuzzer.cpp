@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as a CSV list, as loading a list does, and writes what it took back out;
-// and holds the quick reader of the program's own files to what the general reader gives.
+// and holds the quick reader of the program's own files, whole and in pieces, to what the general
+// reader gives.
 #include "common/error.h"
 #include "list/file/csv_readers.h"
 #include "list/file/list_file.h"
@@ -19,6 +20,14 @@ void compareReaders(QByteArrayView bytes)
     const bool marked = bytes.startsWith(bom);
     const QByteArrayView text = marked ? bytes.sliced(bom.size()) : bytes;
     const std::optional<Participants> quick = lotdraw::list::readOwnCsv(text);
+    // Read in pieces, as a file is, it gives the same.
+    lotdraw::list::OwnCsvReader pieces(text.size());
+    bool taken = true;
+    for (qsizetype at = 0; at < text.size() && taken; at += 7)
+        taken = pieces.take(text.sliced(at, std::min<qsizetype>(7, text.size() - at)));
+    const std::optional<Participants> inPieces = taken ? pieces.finish() : std::nullopt;
+    if (inPieces.has_value() != quick.has_value() || (quick && *inPieces != *quick))
+        __builtin_trap();
     if (!quick)
         return;
     try {
