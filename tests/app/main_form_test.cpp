@@ -11,6 +11,7 @@
 #include "grid/data_grid.h"
 #include "grid/db_navigator.h"
 #include "scripted_ui.h"
+#include "store/sheet_sizes.h"
 #include "test_support.h"
 #include "window_test.h"
 
@@ -137,6 +138,53 @@ TEST_F(WindowTest, EachSizeButtonBuildsItsSheet)
         EXPECT_EQ(fileNames("sort.dbf"), QStringList(n, QString()));
     }
     EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_TRUE(ui.errors.isEmpty());
+}
+
+// The size buttons as the operator meets them: their hints, whether they are offered, a picture.
+TEST_F(WindowTest, TheSizeButtonsHaveTheirHintsAndPictures)
+{
+    start();
+    struct Case {
+        QToolButton *button;
+        QString hint;
+        bool shown;
+    };
+    const std::vector<Case> cases = {{form->ToolButton13, "4 участника...", true},
+                                     {form->ToolButton12, "8 участников...", true},
+                                     {form->ToolButton6, "16 участников...", false},
+                                     {form->ToolButton7, "32 участника...", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.hint.toStdString());
+        ASSERT_TRUE(c.button);
+        EXPECT_EQ(c.button->toolTip(), c.hint);
+        EXPECT_EQ(c.button->isVisible(), c.shown);
+        EXPECT_FALSE(c.button->icon().isNull());
+        if (c.shown) {
+            QTest::mouseMove(c.button, QPoint(c.button->width() / 2, c.button->height() / 2));
+            QApplication::processEvents();
+            EXPECT_EQ(form->statusText(), c.hint);
+        }
+    }
+}
+
+// Every size of the table has its button, which builds it, with a picture and a template that
+// ship; a size that the window gives no handler of its own too.
+TEST_F(WindowTest, EverySheetSizeHasAButtonAPictureAndATemplate)
+{
+    start();
+    for (const store::SheetSize &size : store::sheetSizes()) {
+        SCOPED_TRACE(size.places);
+        auto *button = form->ToolBar1->findChild<QToolButton *>(QLatin1String(size.button));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->toolTip(), QString::fromUtf8(size.hint));
+        EXPECT_FALSE(button->icon().isNull());
+        EXPECT_TRUE(QFile::exists(testsupport::shippedPath(QString::fromUtf8(size.templateFile))));
+        emit button->clicked();
+        QApplication::processEvents();
+        EXPECT_EQ(form->store().PlaceCount, size.places);
+        EXPECT_EQ(fileNames("sort.dbf"), QStringList(size.places, QString()));
+    }
     EXPECT_TRUE(ui.errors.isEmpty());
 }
 
