@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextBlock>
@@ -595,6 +596,8 @@ void TMainForm::runCommand(const std::function<void()> &command)
     const QTextCursor caret = RichEdit1->textCursor();
     const int anchor = caret.anchor();
     const int position = caret.position();
+    const QPoint scrolled(RichEdit1->horizontalScrollBar()->value(),
+                          RichEdit1->verticalScrollBar()->value());
     const int opened = m_store.openCount;
     const std::pair<dbf::DbfTable *, int> positions[] = {{&m_store.AT1, settledRecNo(m_store.AT1)},
                                                          {&m_store.AT2, settledRecNo(m_store.AT2)}};
@@ -619,6 +622,10 @@ void TMainForm::runCommand(const std::function<void()> &command)
     back.setPosition(std::min(anchor, end));
     back.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
     RichEdit1->setTextCursor(back);
+    // Setting the caret scrolls to it; the operator did not move it, so the text stays in view
+    // as it was (a caret left at the end of a loaded header would show only its last lines).
+    RichEdit1->horizontalScrollBar()->setValue(scrolled.x());
+    RichEdit1->verticalScrollBar()->setValue(scrolled.y());
     giveFocusBack(control);
 }
 

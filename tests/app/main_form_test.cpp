@@ -808,6 +808,40 @@ TEST_F(WindowTest, TheHeaderEditorShowsThreeLinesOfTheHeaderAndScrollsTheRest)
     EXPECT_GE(form->Panel1->y(), editor->geometry().bottom());
 }
 
+// A header longer than the editor, not touched by the operator: the commands that cycle the
+// store, or none, leave it scrolled where it was, at its title or where the operator scrolled.
+TEST_F(WindowTest, TheHeaderEditorStaysWhereItWasScrolledThroughEveryCommand)
+{
+    QStringList lines;
+    for (int i = 1; i <= 12; ++i)
+        lines << QStringLiteral("Строка заголовка %1").arg(i);
+    writeAll(currentDir.filePath("Header.rtf"), lines.join('\n').toUtf8());
+    QFile::copy(testsupport::shippedPath("rep8.frf"), currentDir.filePath("rep8.frf"));
+    start();
+    QScrollBar *bar = form->RichEdit1->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the header is longer than the editor";
+    ASSERT_EQ(bar->value(), 0) << "the title is shown at start";
+    const struct {
+        const char *name;
+        QAbstractButton *button;
+    } commands[] = {
+        {"8 places", form->ToolButton12},
+        {"draw", form->ToolButton4},
+        {"about", form->ToolButton11},
+        {"print", form->ToolButton10},
+    };
+    for (const int scrolled : {0, bar->maximum() / 2}) {
+        bar->setValue(scrolled);
+        for (const auto &c : commands) {
+            SCOPED_TRACE(c.name);
+            c.button->click();
+            QApplication::processEvents();
+            EXPECT_EQ(bar->value(), scrolled);
+        }
+    }
+    EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('\n').toStdString();
+}
+
 // The about notice in the real box: one line, as it is written.
 TEST(AboutBox, ShowsItsNoticeOnOneLine)
 {
