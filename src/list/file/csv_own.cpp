@@ -13,7 +13,6 @@ namespace lotdraw::list {
 
 // The columns of the files the program writes, in their order.
 struct Layout {
-    bool titled = false;
     bool team = false; // a third column of teams
     bool seed = false; // then one of seeds
     int width() const { return 2 + int(team) + int(seed); }
@@ -35,8 +34,9 @@ struct Layout {
 namespace {
 
 // The layout the first row sets: titles "№;ФИО", then "Команда" and "Посев" or either; or no
-// titles and a participant of number, name and perhaps team.
-// Nothing when the bytes hold no row yet.
+// titles and a participant of number, name and perhaps team. Nothing when the bytes hold no row
+// yet, and no layout when the row is of another kind; `*firstRowEnd` is where the participants
+// begin.
 std::optional<std::optional<Layout>> layoutOf(QByteArrayView bytes, qsizetype *firstRowEnd)
 {
     CsvRows rows(bytes, ';');
@@ -52,7 +52,7 @@ std::optional<std::optional<Layout>> layoutOf(QByteArrayView bytes, qsizetype *f
     const QByteArrayView first = cellBytes(bytes, cells[0], scratch);
     if (cells.size() >= 2 && cells.size() <= 3 && wholeNumber(first)) {
         *firstRowEnd = 0; // a participant, read as the others
-        return std::optional<Layout>(Layout{false, true, false});
+        return std::optional<Layout>(Layout{true, false});
     }
     if (cells.size() < 2 || cells.size() > 4)
         return std::optional<Layout>();
@@ -65,7 +65,7 @@ std::optional<std::optional<Layout>> layoutOf(QByteArrayView bytes, qsizetype *f
     }
     if (titles[0] != Column::Number || titles[1] != Column::Name)
         return std::optional<Layout>();
-    Layout layout{true, false, false};
+    Layout layout{false, false};
     size_t c = 2;
     if (c < cells.size() && titles[c] == Column::Team) {
         layout.team = true;
