@@ -2,7 +2,7 @@
 // in memory: nothing touches the disk.
 #include "common/error.h"
 #include "common/file.h"
-#include "list/list_file.h"
+#include "list/file/list_file.h"
 
 #include <cstddef>
 #include <cstdint>

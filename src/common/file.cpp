@@ -261,6 +261,49 @@ QByteArray readFile(const QString &path, const Texts &texts)
     return out;
 }
 
+void readPieces(const QString &path, const Texts &texts, qsizetype pieceSize,
+                const std::function<bool(QByteArrayView)> &take)
+{
+    if (const auto m = memoryFile(path)) {
+        const qint64 size = m->bytes.size();
+        if (spend(g_readBudget, size) < size)
+            fail(texts.cannotRead, path, shortReadReason());
+        for (qint64 at = 0; at < size; at += pieceSize) {
+            if (!take(QByteArrayView(m->bytes).sliced(at, std::min<qint64>(pieceSize, size - at))))
+                return;
+        }
+        return;
+    }
+    if (g_memory)
+        fail(texts.missing, path);
+    const QFileInfo info(path);
+    if (!info.exists())
+        fail(texts.missing, path);
+    if (info.isDir())
+        fail(texts.cannotOpen, path, folderReason());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        fail(texts.cannotOpen, path, file.errorString());
+    const qint64 size = file.size();
+    QByteArray piece(pieceSize, Qt::Uninitialized);
+    QString reason;
+    // As readFile: the size the file had when opened is read or it is an error, and a file that
+    // grew is read on to its end.
+    for (qint64 done = 0;;) {
+        const qint64 n = budgetedRead(file, done, piece.data(), pieceSize, &reason);
+        if (n < 0)
+            fail(texts.cannotRead, path, reason);
+        if (n == 0) {
+            if (done < size)
+                fail(texts.cannotRead, path, shortReadReason());
+            return;
+        }
+        done += n;
+        if (!take(QByteArrayView(piece.constData(), n)))
+            return;
+    }
+}
+
 void writeFile(const QString &path, QByteArrayView bytes, const Texts &texts, Replace how)
 {
     bool given = false;

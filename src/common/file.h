@@ -43,6 +43,10 @@ enum class Replace {
 
 // Reads a whole file. A read that ends before the file's size is an error.
 QByteArray readFile(const QString &path, const Texts &texts);
+// The same a piece at a time, for a reader that need not hold the whole file: `take` is given
+// each piece in order, at most `pieceSize` bytes, valid until it returns; false stops the read.
+void readPieces(const QString &path, const Texts &texts, qsizetype pieceSize,
+                const std::function<bool(QByteArrayView)> &take);
 
 // Writes a whole new file at `path`: into a new file beside it (beside the file that a link at
 // `path` points to), flushed to the disk, then renamed over it in one step. A failure leaves an

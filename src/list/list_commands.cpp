@@ -3,7 +3,7 @@
 #include "common/error.h"
 #include "common/file.h"
 #include "dbf/table_snapshot.h"
-#include "list/list_file.h"
+#include "list/file/list_file.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -94,11 +94,9 @@ void save(store::Store &store, const QString &path, Format format)
     if (format == Format::Table)
         list.copyTo(path);
     else
-        files::writeFile(path,
-                         ListFile::csvBytes(listedParticipants(list),
-                                            list.fieldIndex(kTeam) >= 0 ? ListFile::Teams::With
-                                                                        : ListFile::Teams::Without),
-                         files::Texts());
+        ListFile::writeCsv(path, listedParticipants(list),
+                           list.fieldIndex(kTeam) >= 0 ? ListFile::Teams::With
+                                                       : ListFile::Teams::Without);
 }
 
 // The numbers the list's PLACE field holds: from minus what one digit less holds to the largest.

@@ -287,3 +287,36 @@ TEST(MemoryDisk, FilesLiveInMemoryWhileItExists)
     }
     EXPECT_FALSE(QFile::exists(path)) << "nothing reached the disk";
 }
+
+// Read in pieces, a file gives what it gives whole, from the disk and from memory; a reader may
+// stop early, and a read cut short or of no file fails as the whole read does.
+TEST_F(FileTest, AFileReadInPiecesIsTheWholeFile)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 10000; ++i)
+        bytes.append(char(i * 7));
+    writeAll(path, bytes);
+    auto piecesOf = [&](qsizetype size, int stopAfter = -1) {
+        QByteArray all;
+        int pieces = 0;
+        files::readPieces(path, texts(), size, [&](QByteArrayView piece) {
+            EXPECT_LE(piece.size(), size);
+            all.append(piece);
+            return ++pieces != stopAfter;
+        });
+        return all;
+    };
+    for (const qsizetype size : {1, 999, 10000, 65536})
+        EXPECT_EQ(piecesOf(size), bytes) << size;
+    EXPECT_EQ(piecesOf(999, 2), bytes.first(1998));
+    {
+        const testsupport::ReadBudget cut(4000);
+        EXPECT_EQ(errorOf([&] { piecesOf(1000); }),
+                  "read " + path + ": файл короче, чем ожидалось");
+    }
+    EXPECT_EQ(errorOf([&] { files::readPieces(dir.filePath("none"), texts(), 10, {}); }),
+              "missing " + dir.filePath("none"));
+    files::MemoryDisk disk;
+    disk.put(path, "abcdefg");
+    EXPECT_EQ(piecesOf(3), "abcdefg");
+}

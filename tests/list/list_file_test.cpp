@@ -1,7 +1,7 @@
 // Saving and loading lists: the dialogs, round trips, loads that fail and change nothing, saves
 // that fail and say so, CSV written by us and by LibreOffice Calc.
 #include "command_fixture.h"
-#include "list/list_file.h"
+#include "list/file/list_file.h"
 
 #include <QFile>
 #include <QProcess>

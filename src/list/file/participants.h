@@ -11,33 +11,38 @@
 #include <optional>
 #include <vector>
 
-namespace lotdraw::dbf {
-class TableSnapshot;
-}
-
 namespace lotdraw::list {
 
 using dbf::participant::kFioWidth;  // the longest name the list holds
 using dbf::participant::kTeamWidth; // the longest team
+
+// The seed field of a list table: a number of two digits, optional in the file. Empty or 0 is no
+// seed.
+inline const QString kSeedField = QStringLiteral("SEED");
+constexpr int kLargestSeed = 99;
 
 // One participant of a list file.
 struct Participant {
     QString fio;
     std::optional<int> place; // nothing when the number is blank
     QString team;             // empty for none
+    std::optional<int> seed;  // 1 to kLargestSeed; nothing for none
 
     bool operator==(const Participant &) const = default;
 };
 
 // The participants of a list file as the list table stores them: each name in code page 866
-// without the blanks that pad it, and each number or none. Smaller than the records they become,
-// whatever the file they came from.
+// without the blanks that pad it, and each number or none; teams and seeds only as far as the
+// last participant who has one. Smaller than the records they become, whatever the file they
+// came from.
 class Participants {
 public:
     qsizetype size() const { return qsizetype(m_places.size()); }
     bool isEmpty() const { return m_places.empty(); }
     // Room for `count` participants whose names take `nameBytes` in all, at most.
     void reserve(qsizetype count, qsizetype nameBytes);
+    // The same for their teams.
+    void reserveTeams(qsizetype count, qsizetype teamBytes);
     // A name of at most kFioWidth bytes of code page 866 that a table can store (the readers
     // check this before they append); blanks at its end are dropped.
     void append(QByteArrayView storedName, std::optional<int> place)
@@ -66,6 +71,16 @@ public:
     // a table can store, blanks at its end dropped. Called at most once a participant, after its
     // append; a list whose participants have no team keeps nothing for teams.
     void appendTeam(QByteArrayView storedTeam);
+    // The seed of the participant appended last, 1 to kLargestSeed (anything else is none).
+    // Called at most once a participant, after its append; a list without seeds keeps nothing
+    // for them.
+    void appendSeed(std::optional<int> seed)
+    {
+        if (!seed || *seed < 1 || *seed > kLargestSeed)
+            return;
+        m_seeds.resize(size_t(size() - 1), 0);
+        m_seeds.push_back(quint8(*seed));
+    }
 
     // The name as the table stores it, in code page 866, without its padding.
     QByteArrayView storedName(qsizetype i) const
@@ -88,16 +103,24 @@ public:
         return QByteArrayView(m_teams.constData() + start, m_teamEnds[size_t(i)] - start);
     }
     QString team(qsizetype i) const;
-    // Whether any participant has a team.
+    std::optional<int> seed(qsizetype i) const
+    {
+        if (size_t(i) >= m_seeds.size() || m_seeds[size_t(i)] == 0)
+            return std::nullopt;
+        return int(m_seeds[size_t(i)]);
+    }
+    // Whether any participant has a team, a seed.
     bool hasTeams() const { return !m_teamEnds.empty(); }
-    Participant at(qsizetype i) const { return {name(i), place(i), team(i)}; }
+    bool hasSeeds() const { return !m_seeds.empty(); }
+    Participant at(qsizetype i) const { return {name(i), place(i), team(i), seed(i)}; }
 
     bool operator==(const Participants &other) const
     {
         return m_ends == other.m_ends && m_places == other.m_places &&
                QByteArrayView(m_names).first(namesSize()) ==
                    QByteArrayView(other.m_names).first(other.namesSize()) &&
-               m_teamEnds == other.m_teamEnds && m_teams == other.m_teams;
+               m_teamEnds == other.m_teamEnds && m_teams == other.m_teams &&
+               m_seeds == other.m_seeds;
     }
 
 private:
@@ -110,36 +133,7 @@ private:
     // The teams one after another and where each ends, up to the last participant with one.
     QByteArray m_teams;
     std::vector<quint32> m_teamEnds;
-};
-
-// Participant lists in files: tables of any structure with a FIO field, and CSV from
-// spreadsheets. The readers read and check the whole file; they throw lotdraw::Error saying why
-// a file cannot be taken, and never give back half a list.
-class ListFile {
-public:
-    // A table file: fields matched by name regardless of case; FIO (a character field) is
-    // required, PLACE optional (missing or unreadable numbers read 0, blanks stay blank), TEAM
-    // optional (a character field of at most kTeamWidth characters in each record); text
-    // decoded by the file's own language byte; records marked deleted are left out. Names of a
-    // file in code page 866 are taken over byte for byte, once checked.
-    static Participants readTable(const QString &path);
-    // The same of a table already read; `path` names it in messages.
-    static Participants readTable(const dbf::TableSnapshot &table, const QString &path);
-
-    // A CSV file: ";", "," or tab between fields, quoted fields, UTF-8 with or without a
-    // byte-order mark or code page 1251, an optional first row of titles (one that names a
-    // known column, "№", "ФИО", "Команда" or "Посев" in any letter case, and holds no number;
-    // any other first row is a participant), and one column (names, numbered in order as far as
-    // `largestNumber`, blank beyond), two (number and name, in either order) or three (number,
-    // name and team). A file of numbers and names split by ";" is read in one pass; other shapes
-    // take a look more.
-    static Participants readCsv(const QString &path, int largestNumber = INT_MAX);
-    static Participants parseCsv(QByteArrayView bytes, int largestNumber = INT_MAX);
-
-    // The list as CSV: UTF-8 with a byte-order mark, the header "№;ФИО", one row per participant;
-    // with the teams, a third column under "Команда".
-    enum class Teams { Without, With };
-    static QByteArray csvBytes(const Participants &participants, Teams teams = Teams::Without);
+    std::vector<quint8> m_seeds; // 0 for none, up to the last participant with one
 };
 
 } // namespace lotdraw::list

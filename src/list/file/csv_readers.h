@@ -1,0 +1,49 @@
+#pragma once
+
+// The two readers of CSV lists behind ListFile::parseCsv. Both take the file's bytes without a
+// byte-order mark and give the same list of any file the quick one takes.
+#include "list/file/participants.h"
+
+#include <QByteArrayView>
+#include <climits>
+#include <memory>
+#include <optional>
+
+namespace lotdraw::list {
+
+// Any CSV list ListFile::parseCsv describes. `marked`: the file began with the UTF-8 byte-order
+// mark. Throws lotdraw::Error saying why a file cannot be taken.
+Participants readAnyCsv(QByteArrayView bytes, bool marked, int largestNumber = INT_MAX);
+
+// The files the program writes, in one pass: UTF-8 split by ";", the first row the titles "№",
+// "ФИО", then "Команда" and "Посев" or either (any letter case), or no titles and number, name
+// and team; each row no wider. Nothing, for readAnyCsv to read, when a file is of another shape
+// or holds anything that the list cannot take (the reasons are readAnyCsv's to tell).
+std::optional<Participants> readOwnCsv(QByteArrayView bytes);
+
+struct Layout;
+
+// The same a piece of the file at a time, so that a long file need not be held whole: only
+// what a piece leaves of its last row is kept until the next one.
+class OwnCsvReader {
+public:
+    // `sizeHint`: the file's size, for the room the list takes.
+    explicit OwnCsvReader(qsizetype sizeHint);
+    ~OwnCsvReader();
+    // The next piece of the file (without the byte-order mark); false, and ever after, once the
+    // file turns out to be none that this reader takes.
+    bool take(QByteArrayView piece);
+    // After the last piece: the list, or nothing.
+    std::optional<Participants> finish();
+
+private:
+    bool read(QByteArrayView rows);
+
+    qsizetype m_hint;
+    Participants m_out;
+    QByteArray m_rest;
+    std::unique_ptr<Layout> m_layout;
+    bool m_failed = false;
+};
+
+} // namespace lotdraw::list

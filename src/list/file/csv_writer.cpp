@@ -1,0 +1,169 @@
+// The list as CSV, as spreadsheets read it and the readers take it back.
+#include "common/file.h"
+#include "list/file/list_file.h"
+
+#include <array>
+#include <charconv>
+
+namespace lotdraw::list {
+
+namespace {
+
+// Code page 866 to UTF-8 a byte at a time: the bytes (padded to four, so that each is copied
+// whole), how many of them count, and whether the byte makes its cell quoted.
+struct Utf8 {
+    char bytes[4];
+    quint8 size;
+    bool quotes;
+};
+
+const std::array<Utf8, 256> &utf8Table()
+{
+    static const std::array<Utf8, 256> table = [] {
+        std::array<Utf8, 256> t{};
+        const dbf::Cp866 &cp = dbf::Cp866::instance();
+        for (int b = 0; b < 256; ++b) {
+            const char byte = char(b);
+            const QByteArray one = b == ' ' ? QByteArray(" ") : cp.decodeField(&byte, 1).toUtf8();
+            Utf8 &c = t[size_t(b)];
+            c.size = quint8(std::min<qsizetype>(one.size(), 3));
+            std::copy_n(one.constData(), c.size, c.bytes);
+            // A separator, a quote or a control character (which only a file from elsewhere
+            // can hold).
+            c.quotes = b == ';' || b == '"' || b < 0x20 || b == 0x7F;
+        }
+        return t;
+    }();
+    return table;
+}
+
+// The longest row: a number, a name and a team of three-byte characters, every one a quote made
+// two, their quotes and separators, a seed, the line end.
+constexpr qsizetype kLongestRow = 12 + 2 * 3 * kFioWidth + 3 + 2 * 3 * kTeamWidth + 3 + 4 + 2;
+
+// Rows of CSV into a buffer that is handed on when full.
+class RowWriter {
+public:
+    RowWriter(ListFile::Teams teams, ListFile::Seeds seeds, qsizetype room)
+        : m_teams(teams == ListFile::Teams::With), m_seeds(seeds == ListFile::Seeds::With),
+          m_utf8(utf8Table())
+    {
+        QString titles = QStringLiteral("№;ФИО");
+        if (m_teams)
+            titles += QStringLiteral(";Команда");
+        if (m_seeds)
+            titles += QStringLiteral(";Посев");
+        const QByteArray head = "\xEF\xBB\xBF" + (titles + QStringLiteral("\r\n")).toUtf8();
+        m_buffer.resize(std::max(room, head.size() + kLongestRow));
+        m_at = std::copy(head.begin(), head.end(), m_buffer.data());
+    }
+
+    bool hasRoomForARow() const
+    {
+        return m_buffer.constData() + m_buffer.size() - m_at >= kLongestRow;
+    }
+
+    void add(const Participants &list, qsizetype i)
+    {
+        char *at = m_at;
+        if (const auto place = list.place(i))
+            at = std::to_chars(at, at + 12, *place).ptr;
+        *at++ = ';';
+        at = cell(list.storedName(i), at);
+        if (m_teams) {
+            *at++ = ';';
+            at = cell(list.storedTeam(i), at);
+        }
+        if (m_seeds) {
+            *at++ = ';';
+            if (const auto seed = list.seed(i))
+                at = std::to_chars(at, at + 3, *seed).ptr;
+        }
+        *at++ = '\r';
+        *at++ = '\n';
+        m_at = at;
+    }
+
+    // What is written since the last take, handed on.
+    QByteArrayView take()
+    {
+        const QByteArrayView written(m_buffer.constData(), m_at - m_buffer.constData());
+        m_at = m_buffer.data();
+        return written;
+    }
+
+private:
+    // A text that a reader would change is quoted: with a separator, a quote, a blank at its
+    // start or a control character; trailing blanks are never stored.
+    char *cell(QByteArrayView text, char *at) const
+    {
+        bool quote = !text.isEmpty() && text[0] == ' ';
+        for (const char b : text)
+            quote |= m_utf8[quint8(b)].quotes;
+        if (quote)
+            return quoted(text, at);
+        for (const char b : text) {
+            const Utf8 &c = m_utf8[quint8(b)];
+            std::memcpy(at, c.bytes, sizeof c.bytes);
+            at += c.size;
+        }
+        return at;
+    }
+    char *quoted(QByteArrayView text, char *at) const
+    {
+        *at++ = '"';
+        for (const char b : text) {
+            const Utf8 &c = m_utf8[quint8(b)];
+            at = std::copy_n(c.bytes, c.size, at);
+            if (b == '"')
+                *at++ = '"';
+        }
+        *at++ = '"';
+        return at;
+    }
+
+    bool m_teams;
+    bool m_seeds;
+    const std::array<Utf8, 256> &m_utf8;
+    QByteArray m_buffer;
+    char *m_at = nullptr;
+};
+
+// The size of the pieces a list is written in: they stay in the cache.
+constexpr qsizetype kPiece = 1 << 20;
+
+} // namespace
+
+QByteArray ListFile::csvBytes(const Participants &participants, Teams teams, Seeds seeds)
+{
+    QByteArray out;
+    RowWriter rows(teams, seeds, kPiece);
+    for (qsizetype i = 0; i < participants.size(); ++i) {
+        if (!rows.hasRoomForARow())
+            out.append(rows.take());
+        rows.add(participants, i);
+    }
+    out.append(rows.take());
+    return out;
+}
+
+void ListFile::writeCsv(const QString &path, const Participants &participants, Teams teams,
+                        Seeds seeds)
+{
+    RowWriter rows(teams, seeds, kPiece);
+    qsizetype next = 0;
+    bool done = false;
+    files::writeFile(
+        path,
+        [&]() -> QByteArrayView {
+            if (done)
+                return {};
+            while (next < participants.size() && rows.hasRoomForARow())
+                rows.add(participants, next++);
+            done = next == participants.size();
+            return rows.take();
+        },
+        files::Texts());
+}
+
+} // namespace lotdraw::list
