@@ -9,7 +9,6 @@
 #include <tuple>
 #include <unordered_map>
 
-
 // How the draw with teams works. Only teams with two or more members are constrained; everyone
 // else is placed last, uniformly into what the teams leave free. The teams' part is a labelling:
 // which free places each team gets. Every labelling stands for the same number of placements of
