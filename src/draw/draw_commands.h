@@ -39,7 +39,9 @@ struct DrawOutcome {
     int placed = 0;         // participants written into places
     int alreadyOnSheet = 0; // listed participants left out, since they stand on the sheet
     bool noRoom = false;    // some participant found no free place
-    bool withTeams = false; // the places were drawn by drawWithTeams
+    bool withTeams = false; // teams were in play
+    bool withSeeds = false; // seeds were in play
+    int drawNumber = 0;     // the draw's number in the journal
 };
 
 // The draw. Writes the list's row being edited if the operator changed it (an untouched new row
