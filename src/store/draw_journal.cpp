@@ -129,6 +129,27 @@ std::vector<JournalDraw> parseJournal(const QString &text)
     return draws;
 }
 
+// The highest draw number at the start of a line: a look at the first field only, on the bytes
+// as they stand, so that a journal of a season's draws is not read field by field at every draw.
+int highestNumber(const QByteArray &bytes)
+{
+    int highest = 0;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        qsizetype digits = start;
+        int n = 0;
+        while (digits < end && digits - start < 9 && bytes[digits] >= '0' && bytes[digits] <= '9')
+            n = n * 10 + (bytes[digits++] - '0');
+        if (digits > start && digits < end && bytes[digits] == ';')
+            highest = std::max(highest, n);
+        start = end + 1;
+    }
+    return highest;
+}
+
 } // namespace
 
 std::vector<JournalDraw> readJournal(const QString &path)
@@ -139,16 +160,15 @@ std::vector<JournalDraw> readJournal(const QString &path)
 int appendDraw(const QString &path, const QDateTime &when, int places,
                const std::vector<DrawnPlace> &placed)
 {
-    QString text = readText(path);
-    int last = 0;
-    for (const JournalDraw &d : parseJournal(text))
-        last = std::max(last, d.number);
-    const int number = last + 1;
-    if (text.isEmpty())
-        text = kTitles + QLatin1String("\r\n");
-    else if (!text.endsWith(QLatin1Char('\n')) && !text.endsWith(QLatin1Char('\r')))
-        text += QLatin1String("\r\n");
+    QByteArray bytes =
+        QFileInfo::exists(path) ? files::readFile(path, journalTexts()) : QByteArray();
+    const int number = highestNumber(bytes) + 1;
+    if (bytes.isEmpty())
+        bytes = kTitles.toUtf8() + "\r\n";
+    else if (!bytes.endsWith('\n') && !bytes.endsWith('\r'))
+        bytes += "\r\n";
     const QString stamp = when.toString(kWhenFormat);
+    QString text;
     for (const DrawnPlace &p : placed) {
         text += QStringList{QString::number(number),
                             stamp,
@@ -160,7 +180,8 @@ int appendDraw(const QString &path, const QDateTime &when, int places,
                     .join(QLatin1Char(';'));
         text += QLatin1String("\r\n");
     }
-    files::writeFile(path, text.toUtf8(), journalTexts());
+    bytes += text.toUtf8();
+    files::writeFile(path, bytes, journalTexts());
     return number;
 }
 
