@@ -353,10 +353,12 @@ void moveParticipant(store::Store &store, store::Ui &ui)
 
     QString name;
     QString team;
+    int seed = 0;
     int participant = 0;
     int place = 0;
     QString occupant;
     QString occupantTeam;
+    int occupantSeed = 0;
     bool putBack = false;
     try {
         // The row the operator sees is the one moved: a changed row is written first, so that
@@ -368,6 +370,7 @@ void moveParticipant(store::Store &store, store::Ui &ui)
             return;
         name = list.fieldText(kFio);
         team = list.fieldIndex(kTeam) >= 0 ? list.fieldText(kTeam) : QString();
+        seed = list.fieldIndex(kSeed) >= 0 ? seedOf(list.fieldText(kSeed)) : 0;
         participant = list.recNo();
         place = sheet.recNo();
         // A name being typed into the place is replaced: the occupant is the one the file
@@ -375,6 +378,7 @@ void moveParticipant(store::Store &store, store::Ui &ui)
         sheet.cancel();
         occupant = sheet.fieldText(kFio);
         occupantTeam = sheet.fieldIndex(kTeam) >= 0 ? sheet.fieldText(kTeam) : QString();
+        occupantSeed = sheet.fieldIndex(kSeed) >= 0 ? seedOf(sheet.fieldText(kSeed)) : 0;
         putBack = !isFreePlace(occupant) &&
                   standsOnlyOnSheet(store, personKey(occupant, occupantTeam, bothHoldTeams(store)));
     } catch (const Error &e) {
@@ -383,7 +387,7 @@ void moveParticipant(store::Store &store, store::Ui &ui)
 
     // The place first: the table puts it back itself when the write fails.
     try {
-        fillPlace(sheet, name, team);
+        fillPlace(sheet, name, team, seed);
     } catch (const Error &e) {
         failMove(e, kNotMoved);
     }
@@ -405,6 +409,8 @@ void moveParticipant(store::Store &store, store::Ui &ui)
             list.setFieldText(kFio, occupant);
             if (list.fieldIndex(kTeam) >= 0)
                 list.setFieldText(kTeam, occupantTeam);
+            if (list.fieldIndex(kSeed) >= 0 && occupantSeed > 0)
+                list.setFieldText(kSeed, QString::number(occupantSeed));
             list.post();
             backAt = list.recNo();
             list.go(participant);

@@ -191,3 +191,20 @@ TEST_F(DrawRecordTest, ADrawTheJournalCannotTakeIsNotMade)
     EXPECT_FALSE(QFile::exists(journal()));
     EXPECT_EQ(drawValue(), " ");
 }
+
+TEST_F(DrawRecordTest, AMoveCarriesTheSeedBothWays)
+{
+    writeSeededList({{"Иванов", "", 3}, {"Петров", "", 0}});
+    testsupport::writeAll(sheetPath(), seededFile({{"", "", 0}, {"Орлов", "", 1}}));
+    open();
+    store.AT2.go(1);
+    store.AT1.go(2);
+    ASSERT_TRUE(click([&] { moveParticipant(store, ui); }));
+    // Иванов takes place 2 with his seed; Орлов, on the sheet only, goes back with his.
+    store.AT1.go(2);
+    EXPECT_EQ(store.AT1.fieldText("FIO"), "Иванов");
+    EXPECT_EQ(store.AT1.fieldText("SEED").trimmed(), "3");
+    ASSERT_EQ(names(store.AT2), QStringList({"Петров", "Орлов"}));
+    store.AT2.go(2);
+    EXPECT_EQ(store.AT2.fieldText("SEED").trimmed(), "1");
+}
