@@ -229,13 +229,18 @@ BENCHMARK(BM_DrawWithTeams)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
-// 32 participants in 8 teams of 4, one of each team seeded, 1 to 8.
+// Into 32 places: 32 participants in 8 teams of 4, one of each team seeded, 1 to 8 (0); 17 of
+// them, so 15 places left empty (1); 20 in 5 teams of 4 with 16 seeds, 12 empty (2).
 void BM_DrawBracket(benchmark::State &state)
 {
+    const int participants[] = {32, 17, 20};
+    const int teams[] = {8, 8, 5};
+    const int seeds[] = {8, 8, 16};
+    const int k = int(state.range(0));
     const std::vector<draw::SheetPlace> places(32);
     std::vector<draw::Entrant> entrants;
-    for (int i = 0; i < 32; ++i)
-        entrants.push_back({QString(QChar('A' + i % 8)), i < 8 ? i + 1 : 0});
+    for (int i = 0; i < participants[k]; ++i)
+        entrants.push_back({QString(QChar('A' + i % teams[k])), i < seeds[k] ? i + 1 : 0});
     if (!draw::seedsInPlay(places, entrants))
         state.SkipWithError("no seeds in play");
     const qint64 before = draw::teamDrawCounts().runs;
@@ -246,8 +251,9 @@ void BM_DrawBracket(benchmark::State &state)
     }
     if (draw::teamDrawCounts().runs - before != runs)
         state.SkipWithError("the teams were not drawn");
+    state.counters["empty"] = 32 - participants[k];
 }
-BENCHMARK(BM_DrawBracket)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_DrawBracket)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // A journal of 1,000 draws of 32, written by the program's own append.
 struct Journal {
@@ -338,7 +344,7 @@ void printTeamRatios(const RatioReporter &reporter)
         std::printf("the command with teams against the command without, estimated: %.3f\n",
                     (command + teams / 1000) / command);
     }
-    const double bracket = reporter.time("BM_DrawBracket/real_time");
+    const double bracket = reporter.time("BM_DrawBracket/0/real_time");
     if (plain > 0 && bracket > 0) {
         std::printf("the same with 8 seeds, the core of the bracket draw: %.3f us, ratio %.1f\n",
                     bracket, bracket / plain);
