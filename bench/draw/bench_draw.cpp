@@ -9,13 +9,25 @@
 // teams), in the same run; the goal is at most 5 times. Each run checks which draw it was. Then its
 // core against the draw without teams over the same participants in memory (start place and
 // probing), and the core for other mixes of teams, which should all stay well under 10 ms.
+//
+// The bracket draw: the whole command for the same 8 teams of 4 with 8 seeds among them, one a
+// team, against the draw without teams; the goal is at most 5 times. Its core in memory too.
+//
+// The journal: one draw of 32 appended to a journal of 1,000 such draws, which the program
+// rewrites beside itself and renames, against the floor of that rewrite (read, write, flush,
+// rename) of the same file in the same run.
 #include "common/error.h"
+#include "dbf/dbf_io.h"
+#include "dbf/participant_record.h"
+#include "draw/bracket_draw.h"
 #include "draw/draw_commands.h"
 #include "draw/random.h"
 #include "draw/team_draw.h"
+#include "durable_floor.h"
 #include "list/list_commands.h"
 #include "ratio_reporter.h"
 #include "sample_list.h"
+#include "store/draw_journal.h"
 #include "store/store.h"
 
 #include <QDir>
@@ -42,18 +54,49 @@ public:
     std::optional<FileAnswer> askFile(const FileRequest &) override { return std::nullopt; }
 };
 
+const QString kSeed = QStringLiteral("SEED");
+
+// The shipped list's fields and SEED after them (N 2), filled through the table's own write:
+// participant i in club i mod `clubs`, the first `seeds` seeded 1, 2, ...
+void writeSeededList(const QString &dir, int participants, int clubs, int seeds)
+{
+    const QString path = QDir(dir).filePath(QStringLiteral("name.dbf"));
+    std::vector<dbf::FieldDescriptor> fields =
+        dbf::participant::fileFields(dbf::participant::Team::With);
+    fields.push_back({kSeed, 'N', 2, 0, 0});
+    dbf::createTableFile(path, fields);
+    dbf::DbfTable table;
+    dbf::participant::bindFields(table);
+    table.addField({kSeed, dbf::FieldKind::SmallInt, 0, false, true});
+    table.setTableName(path);
+    table.setExclusive(true);
+    table.open();
+    std::vector<dbf::FieldValue> values;
+    for (int i = 0; i < participants; ++i) {
+        values.push_back({QStringLiteral("Участник %1").arg(i + 1), std::nullopt});
+        values.push_back({QString(), i + 1});
+        values.push_back({QStringLiteral("Клуб %1").arg(i % clubs), std::nullopt});
+        values.push_back({QString(), i < seeds ? std::optional<int>(i + 1) : std::nullopt});
+    }
+    table.replaceRecords(values);
+}
+
 // A program folder with the shipped tables, a list of `participants` in `clubs` clubs (none
-// without), and the store open on it.
+// without), the first `seeds` of them seeded, and the store open on it.
 struct World {
     QTemporaryDir dir;
     QTextDocument header;
     store::Store store{header};
     BenchUi ui;
 
-    explicit World(int participants, int clubs = 0)
+    explicit World(int participants, int clubs = 0, int seeds = 0)
     {
         QDir::setCurrent(dir.path()); // the header text is written here
         writeShippedTables(dir.path(), participants, clubs);
+        if (seeds > 0) {
+            writeSeededList(dir.path(), participants, clubs, seeds);
+            store.AT2.addField({kSeed, dbf::FieldKind::SmallInt, 0, false, true});
+        }
         store.setExecutableDirForTesting(dir.path());
         draw::installSheetGuards(store);
         list::installListEvents(store);
@@ -62,20 +105,22 @@ struct World {
 };
 
 // `clubs` of 8 gives 8 teams of 4 among 32, 50 a club of its own to each of 32, 0 no team at
-// all; only the first is the draw with teams.
-void drawInto32(benchmark::State &state, int participants, int clubs)
+// all; only the first is the draw with teams. With `seeds`, the bracket draw.
+void drawInto32(benchmark::State &state, int participants, int clubs, int seeds = 0)
 {
     const bool withTeams = clubs > 0 && clubs < 32;
-    World w(participants, clubs);
+    World w(participants, clubs, seeds);
     bool asItShould = true;
     for (auto _ : state) {
         state.PauseTiming();
         draw::buildSheet(w.store, w.ui, 32);
+        // Each draw appends to a journal of the same size: one just begun.
+        QFile::remove(store::journalPath(w.store));
         w.ui.messages = 0;
         state.ResumeTiming();
         const draw::DrawOutcome outcome = draw::drawLots(w.store, w.ui);
         asItShould = asItShould && outcome.placed == 32 && outcome.withTeams == withTeams &&
-                     outcome.noRoom == (participants > 32) &&
+                     outcome.noRoom == (participants > 32) && outcome.withSeeds == (seeds > 0) &&
                      w.ui.messages == (participants > 32 ? 1 : 0);
     }
     if (!asItShould)
@@ -103,10 +148,16 @@ void BM_DrawCommandEightTeams(benchmark::State &state)
     drawInto32(state, 32, 8);
 }
 
+void BM_DrawCommandSeedsAndTeams(benchmark::State &state)
+{
+    drawInto32(state, 32, 8, 8);
+}
+
 BENCHMARK(BM_Draw32Into32)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Draw100000Into32)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawCommandNoTeamShared)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawCommandEightTeams)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawCommandSeedsAndTeams)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The draw without teams on a sheet in memory: for each participant a start place, then the first
 // free place from there on, wrapping.
@@ -178,6 +229,90 @@ BENCHMARK(BM_DrawWithTeams)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
+// Into 32 places: 32 participants in 8 teams of 4, one of each team seeded, 1 to 8 (0); 17 of
+// them, so 15 places left empty (1); 20 in 5 teams of 4 with 16 seeds, 12 empty (2).
+void BM_DrawBracket(benchmark::State &state)
+{
+    const int participants[] = {32, 17, 20};
+    const int teams[] = {8, 8, 5};
+    const int seeds[] = {8, 8, 16};
+    const int k = int(state.range(0));
+    const std::vector<draw::SheetPlace> places(32);
+    std::vector<draw::Entrant> entrants;
+    for (int i = 0; i < participants[k]; ++i)
+        entrants.push_back({QString(QChar('A' + i % teams[k])), i < seeds[k] ? i + 1 : 0});
+    if (!draw::seedsInPlay(places, entrants))
+        state.SkipWithError("no seeds in play");
+    const qint64 before = draw::teamDrawCounts().runs;
+    qint64 runs = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(draw::drawBracket(places, entrants));
+        ++runs;
+    }
+    if (draw::teamDrawCounts().runs - before != runs)
+        state.SkipWithError("the teams were not drawn");
+    state.counters["empty"] = 32 - participants[k];
+}
+BENCHMARK(BM_DrawBracket)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A journal of 1,000 draws of 32, written by the program's own append.
+struct Journal {
+    QTemporaryDir dir;
+    QString path = dir.filePath(store::kJournalFile);
+    std::vector<store::DrawnPlace> draw;
+    QByteArray bytes;
+
+    Journal()
+    {
+        for (int p = 1; p <= 32; ++p)
+            draw.push_back({p, QStringLiteral("Сидоренко-Ёлкин Пётр %1").arg(p),
+                            QStringLiteral("Клуб %1").arg(p % 8), p <= 8 ? p : 0});
+        for (int d = 0; d < 1000; ++d)
+            store::appendDraw(path, QDateTime::currentDateTime(), 32, draw);
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        bytes = f.readAll();
+    }
+    void restore() const
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(bytes);
+    }
+};
+
+// Made once: a thousand appends take a while.
+Journal &journal()
+{
+    static Journal j;
+    return j;
+}
+
+void BM_JournalAppend(benchmark::State &state)
+{
+    Journal &j = journal();
+    for (auto _ : state) {
+        state.PauseTiming();
+        j.restore();
+        state.ResumeTiming();
+        if (store::appendDraw(j.path, QDateTime::currentDateTime(), 32, j.draw) != 1001)
+            state.SkipWithError("not the 1001st draw");
+    }
+    state.counters["bytes"] = double(j.bytes.size());
+}
+BENCHMARK(BM_JournalAppend)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_JournalRewriteFloor(benchmark::State &state)
+{
+    Journal &j = journal();
+    j.restore();
+    const QString copy = j.dir.filePath(QStringLiteral("floor.csv"));
+    for (auto _ : state)
+        durableRewrite(j.path, copy);
+    state.counters["bytes"] = double(j.bytes.size());
+}
+BENCHMARK(BM_JournalRewriteFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void printTeamRatios(const RatioReporter &reporter)
 {
     const double command = reporter.time("BM_Draw32Into32/real_time");
@@ -189,6 +324,12 @@ void printTeamRatios(const RatioReporter &reporter)
                     "in 8 teams of 4 (the draw with teams): %.2f ms\n"
                     "ratio %.2f (goal at most 5)\n",
                     withoutTeams, withTeams, withTeams / withoutTeams);
+    }
+    const double seeded = reporter.time("BM_DrawCommandSeedsAndTeams/real_time");
+    if (withoutTeams > 0 && seeded > 0) {
+        std::printf("in 8 teams of 4 with 8 seeds (the bracket draw): %.2f ms\n"
+                    "ratio %.2f against the draw without teams (goal at most 5)\n",
+                    seeded, seeded / withoutTeams);
     }
     const double plain = reporter.time("BM_DrawWithoutTeams32Into32/real_time");
     const double teams = reporter.time("BM_DrawWithTeams/0/real_time");
@@ -202,6 +343,18 @@ void printTeamRatios(const RatioReporter &reporter)
         // The command with teams does the same table work and store cycle, and the core besides.
         std::printf("the command with teams against the command without, estimated: %.3f\n",
                     (command + teams / 1000) / command);
+    }
+    const double bracket = reporter.time("BM_DrawBracket/0/real_time");
+    if (plain > 0 && bracket > 0) {
+        std::printf("the same with 8 seeds, the core of the bracket draw: %.3f us, ratio %.1f\n",
+                    bracket, bracket / plain);
+    }
+    const double append = reporter.time("BM_JournalAppend/real_time");
+    const double floor = reporter.time("BM_JournalRewriteFloor/real_time");
+    if (append > 0 && floor > 0) {
+        std::printf("\na draw of 32 appended to a journal of 1000: %.2f ms\n"
+                    "its floor, read + write + flush + rename: %.2f ms\nratio %.2f\n",
+                    append, floor, append / floor);
     }
     double slowest = 0;
     size_t which = 0;

@@ -83,6 +83,8 @@ int main(int argc, char **argv)
             value = name + QStringLiteral(": Иванов Иван");
         else if (name == QLatin1String("N1"))
             value = QStringLiteral("Первенство города\r\n");
+        else if (name == QLatin1String("DRAW"))
+            value = QStringLiteral("Жеребьевка №12 от 01.01.2027 10:15");
     });
     if (!report.loadFromFile(file) || !report.prepareReport() || report.pageCount() == 0)
         return 1;

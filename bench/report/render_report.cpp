@@ -54,7 +54,9 @@ int main(int argc, char **argv)
             return 1;
         }
         report.setValueHandler([&](const QString &name, QVariant &value) {
-            if (name == QLatin1String("N1"))
+            if (name == QLatin1String("DRAW"))
+                value = QStringLiteral("Жеребьевка №12 от 01.01.2027 10:15");
+            else if (name == QLatin1String("N1"))
                 value = QStringLiteral(
                     "Открытое первенство города по шахматам среди юношей и девушек\r\n"
                     "Жеребьёвка, группа А\r\n");

@@ -38,6 +38,8 @@ std::unique_ptr<Report> makeReport(int pages)
     report->setValueHandler([](const QString &name, QVariant &value) {
         if (name == QLatin1String("N1"))
             value = QStringLiteral("Открытое первенство города по шахматам\r\nЖеребьёвка\r\n");
+        else if (name == QLatin1String("DRAW"))
+            value = QStringLiteral("Жеребьевка №12 от 01.01.2027 10:15");
         else if (name.startsWith(QLatin1Char('F')))
             value = name.mid(1) + QStringLiteral(": Константинопольский Вольдемар Аполлинарьевич");
         else if (name.startsWith(QLatin1Char('T')) && name.mid(1).toInt() > 0)

@@ -1,9 +1,12 @@
 #include "draw/draw_commands.h"
 
 #include "common/error.h"
+#include "draw/bracket_draw.h"
 #include "draw/random.h"
 #include "draw/team_draw.h"
+#include "store/draw_journal.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <algorithm>
 #include <limits>
@@ -88,16 +91,26 @@ namespace {
 
 const QString kNoRoom = QStringLiteral("Участников больше чем свободных мест!");
 
+// The participant's seed: bound only where a table's file has the field.
+const QString kSeed = QStringLiteral("SEED");
+
+int seedOf(const QString &text)
+{
+    return std::max(0, text.trimmed().toInt());
+}
+
 // Writes a participant into a place: the name, and the team where the sheet holds one (none when
 // the list has no teams).
 // A write that fails leaves the place as the file holds it, not half edited.
-void fillPlace(dbf::DbfTable &sheet, const QString &name, const QString &team)
+void fillPlace(dbf::DbfTable &sheet, const QString &name, const QString &team, int seed = 0)
 {
     sheet.edit();
     try {
         sheet.setFieldText(kFio, name);
         if (sheet.fieldIndex(kTeam) >= 0)
             sheet.setFieldText(kTeam, team);
+        if (sheet.fieldIndex(kSeed) >= 0)
+            sheet.setFieldText(kSeed, seed > 0 ? QString::number(seed) : QString());
         sheet.post();
     } catch (...) {
         sheet.cancel();
@@ -139,6 +152,8 @@ SheetView readSheet(store::Store &store)
         if (!place.free) {
             if (sheetTeams)
                 place.team = sheet.fieldText(kTeam);
+            if (sheet.fieldIndex(kSeed) >= 0)
+                place.seed = seedOf(sheet.fieldText(kSeed));
             ++view.standing[personKey(name, place.team, withTeam)];
         } else {
             ++view.freePlaces;
@@ -152,7 +167,8 @@ SheetView readSheet(store::Store &store)
 // stand on the sheet, until the free places are taken.
 struct DrawPlan {
     std::vector<int> rows;
-    QStringList teams; // of each row placed, empty without a team
+    QStringList teams;      // of each row placed, empty without a team
+    std::vector<int> seeds; // of each row placed, 0 without a seed
     int alreadyOnSheet = 0;
     bool noRoom = false; // someone after them found no free place
 };
@@ -162,6 +178,7 @@ DrawPlan planDraw(store::Store &store, SheetView &view)
     const dbf::DbfTable &list = store.AT2;
     const int fio = list.fieldIndex(kFio);
     const int team = list.fieldIndex(kTeam);
+    const int seed = list.fieldIndex(kSeed);
     const bool withTeam = bothHoldTeams(store);
     DrawPlan plan;
     // Read no further than the free places need, so that a long list draws as quickly as a
@@ -183,6 +200,7 @@ DrawPlan planDraw(store::Store &store, SheetView &view)
         }
         plan.rows.push_back(r);
         plan.teams << teamName;
+        plan.seeds.push_back(seed >= 0 ? seedOf(list.rowText(r, seed)) : 0);
     }
     return plan;
 }
@@ -249,13 +267,27 @@ DrawOutcome drawLots(store::Store &store, store::Ui &ui)
         return outcome;
     }
 
+    std::vector<Entrant> entrants;
+    for (size_t i = 0; i < plan.rows.size(); ++i)
+        entrants.push_back({plan.teams[qsizetype(i)], plan.seeds[i]});
     outcome.withTeams = teamsInPlay(view.places, plan.teams);
-    const std::vector<int> where = outcome.withTeams ? drawWithTeams(view.places, plan.teams)
-                                                     : probePlaces(view.places, plan.rows.size());
+    outcome.withSeeds = seedsInPlay(view.places, entrants);
+    const std::vector<int> where = outcome.withTeams || outcome.withSeeds
+                                       ? drawBracket(view.places, entrants)
+                                       : probePlaces(view.places, plan.rows.size());
+
+    // On record before it is on the sheet: a draw the journal cannot take is not made.
     const int fio = list.fieldIndex(kFio);
+    std::vector<store::DrawnPlace> drawn;
+    for (size_t i = 0; i < plan.rows.size(); ++i)
+        drawn.push_back(
+            {where[i], list.rowText(plan.rows[i], fio), plan.teams[qsizetype(i)], plan.seeds[i]});
+    outcome.drawNumber = store::appendDraw(store::journalPath(store), QDateTime::currentDateTime(),
+                                           int(view.places.size()), drawn);
+
     for (size_t i = 0; i < plan.rows.size(); ++i) {
         sheet.go(where[i]);
-        fillPlace(sheet, list.rowText(plan.rows[i], fio), plan.teams[qsizetype(i)]);
+        fillPlace(sheet, drawn[i].name, drawn[i].team, drawn[i].seed);
         ++outcome.placed;
     }
     QStringList told;
@@ -321,10 +353,12 @@ void moveParticipant(store::Store &store, store::Ui &ui)
 
     QString name;
     QString team;
+    int seed = 0;
     int participant = 0;
     int place = 0;
     QString occupant;
     QString occupantTeam;
+    int occupantSeed = 0;
     bool putBack = false;
     try {
         // The row the operator sees is the one moved: a changed row is written first, so that
@@ -336,6 +370,7 @@ void moveParticipant(store::Store &store, store::Ui &ui)
             return;
         name = list.fieldText(kFio);
         team = list.fieldIndex(kTeam) >= 0 ? list.fieldText(kTeam) : QString();
+        seed = list.fieldIndex(kSeed) >= 0 ? seedOf(list.fieldText(kSeed)) : 0;
         participant = list.recNo();
         place = sheet.recNo();
         // A name being typed into the place is replaced: the occupant is the one the file
@@ -343,6 +378,7 @@ void moveParticipant(store::Store &store, store::Ui &ui)
         sheet.cancel();
         occupant = sheet.fieldText(kFio);
         occupantTeam = sheet.fieldIndex(kTeam) >= 0 ? sheet.fieldText(kTeam) : QString();
+        occupantSeed = sheet.fieldIndex(kSeed) >= 0 ? seedOf(sheet.fieldText(kSeed)) : 0;
         putBack = !isFreePlace(occupant) &&
                   standsOnlyOnSheet(store, personKey(occupant, occupantTeam, bothHoldTeams(store)));
     } catch (const Error &e) {
@@ -351,7 +387,7 @@ void moveParticipant(store::Store &store, store::Ui &ui)
 
     // The place first: the table puts it back itself when the write fails.
     try {
-        fillPlace(sheet, name, team);
+        fillPlace(sheet, name, team, seed);
     } catch (const Error &e) {
         failMove(e, kNotMoved);
     }
@@ -373,6 +409,8 @@ void moveParticipant(store::Store &store, store::Ui &ui)
             list.setFieldText(kFio, occupant);
             if (list.fieldIndex(kTeam) >= 0)
                 list.setFieldText(kTeam, occupantTeam);
+            if (list.fieldIndex(kSeed) >= 0 && occupantSeed > 0)
+                list.setFieldText(kSeed, QString::number(occupantSeed));
             list.post();
             backAt = list.recNo();
             list.go(participant);

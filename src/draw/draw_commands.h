@@ -39,7 +39,9 @@ struct DrawOutcome {
     int placed = 0;         // participants written into places
     int alreadyOnSheet = 0; // listed participants left out, since they stand on the sheet
     bool noRoom = false;    // some participant found no free place
-    bool withTeams = false; // the places were drawn by drawWithTeams
+    bool withTeams = false; // teams were in play
+    bool withSeeds = false; // seeds were in play
+    int drawNumber = 0;     // the draw's number in the journal
 };
 
 // The draw. Writes the list's row being edited if the operator changed it (an untouched new row
@@ -48,16 +50,20 @@ struct DrawOutcome {
 // trimmed and letter case folded) counts as on the sheet as many times as it stands there, and
 // those are left out. A participant without a name places nobody and is passed over. Each goes
 // into a free place: without teams, to the first free place at or after a start place drawn
-// with randomStartPlace, wrapping from the last place to the first; where teams are in play
-// (teamsInPlay, over those who fit and the sheet's occupants), the places are drawn by
-// drawWithTeams. The list keeps everyone. When more are to be placed than there are free places,
-// the first ones fill them and "Участников больше чем свободных мест!" is shown; when some were
-// left out, the same box (or one of its own) says how many. Ends with the store cycle.
+// with randomStartPlace, wrapping from the last place to the first; where teams or seeds are in
+// play (teamsInPlay, seedsInPlay, over those who fit and the sheet's occupants), the places are
+// drawn by drawBracket. A seed is read where a table's file has SEED. The list keeps everyone. When
+// more are to be placed than there are free places, the first ones fill them and "Участников больше
+// чем свободных мест!" is shown; when some were left out, the same box (or one of its own) says how
+// many. Before the sheet takes anyone, the draw is appended to the journal of draws
+// (store/draw_journal.h); a journal that cannot be written throws lotdraw::Error and nobody is
+// placed. Ends with the store cycle.
 //
 // A draw with nobody to place says so and changes nothing (no cycle). A sheet without places
 // ends it silently through the sheet's guard (lotdraw::Abort, no cycle); a failing table
 // operation throws lotdraw::Error, no cycle, and what was written before stays. A place takes the
-// participant's team with the name where both tables hold teams.
+// participant's team with the name where both tables hold teams, and its seed where both hold
+// seeds.
 DrawOutcome drawLots(store::Store &store, store::Ui &ui);
 
 // The random test command: draws q from 0 to PlaceCount - 1, each as likely, as a draw draws its

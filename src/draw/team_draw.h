@@ -10,6 +10,7 @@ namespace lotdraw::draw {
 struct SheetPlace {
     bool free = true;
     QString team; // the occupant's team when the place is taken and its team is known
+    int seed = 0; // the occupant's seed when it has one
 };
 
 // A team as the draw compares it: characters 0 to 32 trimmed at both ends and letter case folded,

@@ -1,12 +1,14 @@
 #include "print/print_commands.h"
 
 #include "common/error.h"
+#include "store/draw_journal.h"
 #include "store/sheet_sizes.h"
 
 #include <QLocale>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <cmath>
+#include <optional>
 
 namespace lotdraw::print {
 
@@ -45,6 +47,26 @@ QString headerText(const QTextDocument &header)
         text += QLatin1String("\r\n");
     }
     return text;
+}
+
+// "DRAW": the journal's draw that filled the sheet, read anew each time, so that it holds
+// between runs and a sheet built or changed since names no draw.
+QString drawText(store::Store &store)
+{
+    dbf::DbfTable &sheet = store.AT1;
+    std::vector<QString> names;
+    for (int k = 1; k <= sheet.recordCount(); ++k) {
+        sheet.go(k);
+        names.push_back(sheet.fieldText(dbf::participant::kFio));
+    }
+    std::optional<store::JournalDraw> draw;
+    try {
+        draw = store::drawOnSheet(store::readJournal(store::journalPath(store)), names);
+    } catch (const Error &) {
+        // A journal that cannot be read names no draw; the sheet still prints.
+    }
+    // A blank rather than nothing, which would leave the name to the report.
+    return draw ? store::drawTitle(*draw) : QStringLiteral(" ");
 }
 
 } // namespace
@@ -91,6 +113,8 @@ void reportValue(store::Store &store, const QString &name, QVariant &value)
     }
     if (name == QLatin1String("N1"))
         value = headerText(store.header);
+    if (name == QLatin1String("DRAW"))
+        value = drawText(store);
 }
 
 } // namespace lotdraw::print

@@ -49,6 +49,11 @@ void installReportValues(store::Store &store, report::Report &report);
 // empty editor gives an empty (but valid) text. Paragraph ends and the line breaks typed inside a
 // paragraph (Shift+Enter) end a line; the editor's wrapping of long lines does not.
 //
+// "DRAW": "Жеребьевка №k от ДД.ММ.ГГГГ ЧЧ:ММ" for the draw of the journal (store/draw_journal.h)
+// that filled the sheet: the last one made on a sheet of as many places whose participants all
+// still stand where it put them; a single blank when there is none or the journal cannot be
+// read.
+//
 // Names are compared exactly, letter case included; any other name leaves `value` untouched.
 void reportValue(store::Store &store, const QString &name, QVariant &value);
 

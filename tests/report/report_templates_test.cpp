@@ -115,6 +115,8 @@ protected:
                 value = team;
             else if (key == QLatin1String("N1"))
                 value = QStringLiteral("Первенство города\r\n");
+            else if (key == QLatin1String("DRAW"))
+                value = QStringLiteral("Жеребьевка №12 от 01.01.2027 10:15");
         });
         EXPECT_TRUE(report.prepareReport());
         EXPECT_TRUE(ui.boxes.empty());

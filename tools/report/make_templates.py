@@ -3,8 +3,8 @@
 
 Each sheet lies across an A4 page: the header text [N1] on top, then a knockout bracket with
 every round in a column of its own and titled above it, the lines for the signatures of the chief
-referee and the chief secretary, and a footer with the date and time of printing and the page
-number. The places [F1]..[Fn] stand in boxes in the first column, each with its team [T1]..[Tn]
+referee and the chief secretary, and a footer with the date and time of printing, the draw that
+filled the sheet ([DRAW]) and the page number. The places [F1]..[Fn] stand in boxes in the first column, each with its team [T1]..[Tn]
 under the name in a smaller type; each pair of boxes is joined from the side to a blank box in
 the next column, where the secretary writes the winner by hand, round by round to the winner.
 
@@ -163,6 +163,8 @@ def page_objects(sheet, half):
     out.append(line('FooterRule', 0, height - footer_h - 1, width, height - footer_h - 1, 0.3))
     out.append(text('Printed', 0, height - footer_h, width / 2, footer_h,
                     'Напечатано: [DATE] [TIME]', size=8, valign='center'))
+    out.append(text('Draw', width / 4, height - footer_h, width / 2, footer_h, '[DRAW]', size=8,
+                    align='center', valign='center'))
     out.append(text('PageNumber', width / 2, height - footer_h, width / 2, footer_h,
                     'Страница [PAGE] из [PAGES]', size=8, align='right', valign='center'))
     return out
