@@ -263,6 +263,24 @@ DataGrid::DataGrid(dbf::DbfTable &table, std::vector<GridColumn> columns, QWidge
         }
     };
     applyWidths(0, m_model->columnCount() - 1);
+    // The view repaints a resized column from a timer, which may come after the paint that was
+    // due: the rows of a file and the column that came with them were painted twice. The grid
+    // has the column painted with that paint, and lays the scroll bars out from a posted call.
+    disconnect(horizontalHeader(), SIGNAL(sectionResized(int, int, int)), this,
+               SLOT(columnResized(int, int, int)));
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        viewport()->update();
+        updateEditorGeometries();
+        if (std::exchange(m_layoutPosted, true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_layoutPosted = false;
+                updateGeometries();
+            },
+            Qt::QueuedConnection);
+    });
     // An optional column that comes with a file takes its own width.
     connect(m_model, &QAbstractItemModel::columnsInserted, this,
             [applyWidths](const QModelIndex &, int first, int last) { applyWidths(first, last); });
