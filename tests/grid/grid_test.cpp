@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStringDecoder>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -421,6 +422,29 @@ TEST_F(GridTest, AColumnSizedWithTheRowsIsPaintedWithThem)
     EXPECT_GT(grid->horizontalScrollBar()->maximum(), 0) << "the scroll bar across takes it";
     EXPECT_EQ(grid->cellEditor()->geometry(), grid->visualRect(grid->currentIndex()))
         << "the editor stays on its cell";
+}
+
+// The grid draws its cells' text itself: they look as the style draws them, a name too long for
+// its column elided, the current cell highlighted, the names in their bold colour.
+TEST_F(GridTest, CellsLookAsTheStyleDrawsThem)
+{
+    openList({"Иванов Иван", QString(35, QChar(0x0428)), "Петров"});
+    grid->setColumnWidth(1, 120);
+    table.go(2); // the long name is the current cell
+    QApplication::processEvents();
+    auto look = [this] {
+        if (QLineEdit *editor = grid->cellEditor())
+            editor->hide();
+        QApplication::processEvents();
+        return grid->viewport()->grab().toImage();
+    };
+    const QImage ours = look();
+    QAbstractItemDelegate *own = grid->itemDelegate();
+    QStyledItemDelegate plain;
+    grid->setItemDelegate(&plain);
+    const QImage styles = look();
+    grid->setItemDelegate(own);
+    EXPECT_TRUE(ours == styles);
 }
 
 TEST_F(GridTest, TheNumberColumnTakesNoTyping)
