@@ -46,6 +46,16 @@ install(FILES ${LOTDRAW_PACKAGING}/${LOTDRAW_METAINFO} DESTINATION share/metainf
 
 # Debian wants the changelog and the manual page compressed, and the same bytes from every
 # build (gzip -n: no name, no time).
+# The manual page names the templates of the sheet sizes.
+file(READ ${PROJECT_SOURCE_DIR}/src/store/sheet_sizes.json sizes)
+string(JSON count LENGTH "${sizes}" sheets)
+math(EXPR last "${count} - 1")
+set(templates)
+foreach(row RANGE ${last})
+    string(JSON template GET "${sizes}" sheets ${row} template)
+    list(APPEND templates ${template})
+endforeach()
+list(JOIN templates " \", \" " LOTDRAW_TEMPLATE_NAMES)
 configure_file(${LOTDRAW_PACKAGING}/lotdraw.1.in ${LOTDRAW_PACKAGE_OUT}/lotdraw.1 @ONLY)
 set(compressed)
 foreach(from ${LOTDRAW_PACKAGING}/changelog ${LOTDRAW_PACKAGE_OUT}/lotdraw.1)

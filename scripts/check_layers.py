@@ -4,7 +4,9 @@
 Reads the table "folder | may include" of that page and fails, naming the file and line, when a
 source file includes a header of a row that its own row does not allow, or when a
 target_link_libraries of a CMakeLists.txt links a target of the project whose row its own row may
-not include. Qt Widgets and Qt Print Support (their headers, and the targets Qt6::Widgets,
+not include. Links are read in every CMakeLists.txt and cmake/*.cmake, in any letter case, through
+the variables the file sets and inside generator expressions; a link_libraries links every target
+made in its folder and below. Qt Widgets and Qt Print Support (their headers, and the targets Qt6::Widgets,
 Qt6::PrintSupport and the other Qt6::...Widgets) are for the widget rows that the page names on
 its line "Widget rows:", and for the rows that may include one of them. The headers are those of
 Qt's installation (found by qtpaths6 or qmake6, or given by --qt-headers). Also fails when the
@@ -324,6 +326,13 @@ def cmake_commands(text):
 
 
 def cmake_files(root, tops):
+    """Every CMakeLists.txt under the tops, and the tree's own ones with its cmake/*.cmake, which
+    may link a target of the project as well as any."""
+    if os.path.isfile(os.path.join(root, "CMakeLists.txt")):
+        yield "CMakeLists.txt"
+    for name in sorted(_listdir(os.path.join(root, "cmake"))):
+        if name.endswith(".cmake"):
+            yield "cmake/" + name
     for top in sorted(tops):
         for folder, dirs, files in os.walk(os.path.join(root, top)):
             dirs.sort()
@@ -336,6 +345,35 @@ def literal(arg):
     return "${" not in arg and "$<" not in arg
 
 
+VARIABLE = re.compile(r"\$\{([A-Za-z0-9_]+)\}")
+# Outside the file that sets it, the one variable a link is likely to spell a Qt target with.
+KNOWN_VARIABLES = {"QT_VERSION_MAJOR": ["6"]}
+GENEX_SEPARATORS = re.compile(r"\$<|>|(?<!:):(?!:)|[;,]")
+
+
+def expand(args, variables):
+    """The arguments with the variables this file set replaced by their values (a list value
+    gives one argument a value); an argument that names a variable not set stays as it is."""
+    out = []
+    for arg in args:
+        names = VARIABLE.findall(arg)
+        if not names or any(n not in variables for n in names):
+            out.append(arg)
+        elif VARIABLE.fullmatch(arg):
+            out.extend(variables[names[0]])
+        else:
+            out.append(VARIABLE.sub(lambda m: ";".join(variables[m.group(1)]), arg))
+    return out
+
+
+def linked_names(arg):
+    """The names an argument of target_link_libraries may link: itself, or the words inside a
+    generator expression ($<LINK_ONLY:Qt6::Widgets>, $<$<CONFIG:Debug>:lib>)."""
+    if "$<" not in arg:
+        return [arg] if literal(arg) else []
+    return [w for w in GENEX_SEPARATORS.split(arg) if w and literal(w)]
+
+
 def check_links(rows, widget_rows, widgets, root):
     table = {r: e for r, e, _ in rows}
     names = list(table)
@@ -343,12 +381,25 @@ def check_links(rows, widget_rows, widgets, root):
     problems = []
     rows_of_targets = {}  # target: (row, where it is made)
     links = []  # (where, target, [libraries])
+    everywhere = []  # (where, folder, [libraries]): link_libraries, for the targets under folder
+    folders_of_targets = {}
     for cmake in cmake_files(root, tops):
         folder = os.path.dirname(cmake)
         with open(os.path.join(root, cmake), encoding="utf-8", errors="replace") as f:
             commands = cmake_commands(f.read())
+        variables = dict(KNOWN_VARIABLES)
         for line, command, args in commands:
             where = f"{cmake}:{line}"
+            # Command names are not case-sensitive.
+            command = command.lower()
+            if command == "set" and args and literal(args[0]):
+                values = [a for a in args[1:] if a not in ("PARENT_SCOPE", "CACHE")]
+                variables[args[0]] = expand(values, variables)
+                continue
+            if command == "list" and len(args) > 2 and args[0] == "APPEND":
+                variables[args[1]] = variables.get(args[1], []) + expand(args[2:], variables)
+                continue
+            args = expand(args, variables)
             if command in DEFINITIONS or command in LINKING_HELPERS:
                 if not args or not literal(args[0]):
                     continue
@@ -369,16 +420,23 @@ def check_links(rows, widget_rows, widgets, root):
                     problems.append(f"{where}: {name} is made of files of the rows "
                                     f"{', '.join(source_rows)}")
                 rows_of_targets[name] = (source_rows[0], where)
+                folders_of_targets[name] = folder
             elif command == "target_link_libraries" and args and literal(args[0]):
                 links.append((where, args[0], args[1:]))
+            elif command == "link_libraries":
+                everywhere.append((where, folder, args))
+    for where, folder, libraries in everywhere:
+        for name, made_in in folders_of_targets.items():
+            if folder == "" or made_in == folder or made_in.startswith(folder + "/"):
+                links.append((where, name, libraries))
     for where, name, libraries in links:
         if name not in rows_of_targets:
             continue
         own = rows_of_targets[name][0]
         if own not in table:
             continue
-        for lib in libraries:
-            if lib in LINK_KEYWORDS or not literal(lib):
+        for lib in [n for arg in libraries for n in linked_names(arg)]:
+            if lib in LINK_KEYWORDS:
                 continue
             if lib in widgets.targets:
                 if not may_use_widgets(own, table, widget_rows):

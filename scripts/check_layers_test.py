@@ -176,6 +176,35 @@ CASES = [
          "src/mid/CMakeLists.txt:2: mid (src/mid) links Qt::PrintSupport"],
     ),
     (
+        "links spelled with a variable, in upper case, or inside a generator expression",
+        {"src/base/CMakeLists.txt": "add_library(base STATIC base.h)\n"
+                                    "set(libs Qt6::Core top)\n"
+                                    "TARGET_LINK_LIBRARIES(base PUBLIC ${libs})\n"
+                                    "target_link_libraries(base PRIVATE Qt${QT_VERSION_MAJOR}::Widgets"
+                                    " $<LINK_ONLY:mid> $<$<CONFIG:Debug>:Qt6::Test>)\n"},
+        TABLE,
+        ["src/base/CMakeLists.txt:3: base (src/base) links top (src/top)",
+         "src/base/CMakeLists.txt:4: base (src/base) links Qt6::Widgets",
+         "src/base/CMakeLists.txt:4: base (src/base) links mid (src/mid)"],
+    ),
+    (
+        "links made in the tree's own CMakeLists.txt and in cmake/",
+        {"CMakeLists.txt": "add_subdirectory(src)\ntarget_link_libraries(base PRIVATE top)\n",
+         "cmake/extra.cmake": "target_link_libraries(part PRIVATE Qt6::Widgets)\n"},
+        TABLE,
+        ["CMakeLists.txt:2: base (src/base) links top (src/top)",
+         "cmake/extra.cmake:1: part (src/mid/part) links Qt6::Widgets"],
+    ),
+    (
+        "link_libraries, which links every target made below it",
+        {"src/mid/CMakeLists.txt": "link_libraries(top)\n"
+                                   "add_library(part STATIC part.h part.cpp)\n"
+                                   "add_library(mid STATIC mid.cpp)\n"},
+        TABLE,
+        ["src/mid/CMakeLists.txt:1: mid (src/mid) links top (src/top)",
+         "src/mid/CMakeLists.txt:1: part (src/mid/part) links top (src/top)"],
+    ),
+    (
         "a library made of files of two rows",
         {"src/top/CMakeLists.txt": "add_library(top STATIC top.cpp ../base/base.h)\n"},
         TABLE,

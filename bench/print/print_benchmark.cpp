@@ -9,6 +9,7 @@
 #include "print/print_commands.h"
 #include "ratio_reporter.h"
 #include "report/report.h"
+#include "store/sheet_sizes.h"
 #include "store/store.h"
 #include "store/ui.h"
 
@@ -129,9 +130,9 @@ struct Setup {
         for (const char *table : {"sort.dbf", "name.dbf"})
             if (!QFile::copy(shipped(table), programDir.filePath(QString::fromLatin1(table))))
                 std::abort();
-        for (const char *templateFile : {"rep4.frf", "rep8.frf", "rep16.frf", "rep32.frf"})
-            if (!QFile::copy(shipped(templateFile),
-                             currentDir.filePath(QString::fromLatin1(templateFile))))
+        for (const lotdraw::store::SheetSize &size : lotdraw::store::sheetSizes())
+            if (!QFile::copy(shipped(size.templateFile),
+                             currentDir.filePath(QString::fromUtf8(size.templateFile))))
                 std::abort();
         QDir::setCurrent(currentDir.path());
         store.setExecutableDirForTesting(programDir.path());

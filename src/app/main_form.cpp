@@ -7,6 +7,7 @@
 #include "grid/db_navigator.h"
 #include "list/list_commands.h"
 #include "print/print_commands.h"
+#include "store/sheet_sizes.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextBlock>
@@ -23,7 +25,9 @@
 #include <QTextLayout>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace lotdraw::app {
 
@@ -49,15 +53,22 @@ QFont boldFont(const QFont &base, int points)
     return f;
 }
 
-// One item of the tool bar: a separator, a button with its picture (an icon's name), hint, slot
-// and whether it is shown, or the record navigator, whose buttons have a table of their own.
+// One item of the tool bar: a separator, a button with its picture (an icon's name), hint and
+// slot, the record navigator, whose buttons have a table of their own, or the size buttons, which
+// come from the table of sheet sizes.
 struct BarItem {
     constexpr BarItem(const char *n, QAction *TMainForm::*s) : name(n), separator(s) {}
     constexpr BarItem(const char *n, grid::DbNavigator *TMainForm::*) : name(n) {}
     constexpr BarItem(const char *n, QToolButton *TMainForm::*b, const char *p, const char *h,
-                      void (TMainForm::*s)(), bool sh = true)
-        : name(n), button(b), picture(p), hint(h), slot(s), shown(sh)
+                      void (TMainForm::*s)())
+        : name(n), button(b), picture(p), hint(h), slot(s)
     {
+    }
+    static constexpr BarItem sheetSizes()
+    {
+        BarItem item("sheet sizes", static_cast<QAction * TMainForm::*>(nullptr));
+        item.sizes = true;
+        return item;
     }
 
     const char *name;
@@ -66,8 +77,26 @@ struct BarItem {
     const char *picture = nullptr;
     const char *hint = nullptr;
     void (TMainForm::*slot)() = nullptr;
-    bool shown = true;
+    bool sizes = false;
 };
+
+// The size buttons that the window declares, each with its handler. A size of the table whose
+// button is not among them gets a button all the same, which builds its sheet as these do.
+struct SizeButton {
+    const char *name;
+    QToolButton *TMainForm::*button;
+    void (TMainForm::*slot)();
+};
+
+constexpr SizeButton kSizeButtons[] = {
+    {"ToolButton13", &TMainForm::ToolButton13, &TMainForm::ToolButton13Click},
+    {"ToolButton12", &TMainForm::ToolButton12, &TMainForm::ToolButton12Click},
+    {"ToolButton6", &TMainForm::ToolButton6, &TMainForm::ToolButton6Click},
+    {"ToolButton7", &TMainForm::ToolButton7, &TMainForm::ToolButton7Click},
+};
+
+// The number of places a size button builds.
+const char *const kPlacesProperty = "lotdrawPlaces";
 
 // The record a table stands on, to be found again once the store has been opened anew: a changed
 // new row by the number it takes when it is written, an untouched one by the record it was begun
@@ -235,44 +264,58 @@ void TMainForm::buildWindow()
         {"ToolButton3", &F::ToolButton3},
         {"ToolButton4", &F::ToolButton4, "draw", "Жеребьевка...", &F::ToolButton4Click},
         {"ToolButton5", &F::ToolButton5, "random", "Случайное...", &F::ToolButton5Click},
-        {"ToolButton13", &F::ToolButton13, "places4", "4 участника...", &F::ToolButton13Click},
-        {"ToolButton12", &F::ToolButton12, "places8", "8 участников...", &F::ToolButton12Click},
-        // Built in, not offered: hidden buttons take no room on the bar.
-        {"ToolButton6", &F::ToolButton6, "places16", "16 участников...", &F::ToolButton6Click,
-         false},
-        {"ToolButton7", &F::ToolButton7, "places32", "32 участника...", &F::ToolButton7Click,
-         false},
+        BarItem::sheetSizes(),
         {"ToolButton8", &F::ToolButton8},
         {"ToolButton10", &F::ToolButton10, "print", "Печать...", &F::ToolButton10Click},
         {"ToolButton11", &F::ToolButton11, "about", "?", &F::ToolButton11Click},
         {"DBNavigator1", &F::DBNavigator1},
         {"ToolButton9", &F::ToolButton9, "clear", "Очистить все...", &F::ToolButton9Click},
     };
+    // A hidden button takes no room on the bar.
+    const auto addToBar = [this](QWidget *widget, bool shown) {
+        QAction *action = ToolBar1->addWidget(widget);
+        action->setObjectName(widget->objectName() + QStringLiteral("Action"));
+        action->setVisible(shown);
+    };
+    const auto newButton = [this](const char *name, const char *picture, const char *hint) {
+        auto *button = new QToolButton(ToolBar1);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setIcon(svgIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(picture))));
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setFixedHeight(px(25));
+        button->setMinimumWidth(px(23));
+        setHint(button, QString::fromUtf8(hint));
+        return button;
+    };
     for (const BarItem &item : barItems) {
-        const QString name = QString::fromLatin1(item.name);
         if (item.separator) {
             this->*item.separator = ToolBar1->addSeparator();
-            (this->*item.separator)->setObjectName(name);
-            continue;
-        }
-        QWidget *widget = DBNavigator1; // unless the item is a button
-        if (item.button) {
-            auto *button = new QToolButton(ToolBar1);
-            button->setObjectName(name);
-            button->setIcon(
-                svgIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(item.picture))));
-            button->setAutoRaise(true);
-            button->setFocusPolicy(Qt::NoFocus);
-            button->setFixedHeight(px(25));
-            button->setMinimumWidth(px(23));
-            setHint(button, QString::fromUtf8(item.hint));
+            (this->*item.separator)->setObjectName(QString::fromLatin1(item.name));
+        } else if (item.button) {
+            QToolButton *button = newButton(item.name, item.picture, item.hint);
             connect(button, &QToolButton::clicked, this, item.slot);
             this->*item.button = button;
-            widget = button;
+            addToBar(button, true);
+        } else if (item.sizes) {
+            for (const store::SheetSize &size : store::sheetSizes()) {
+                QToolButton *button = newButton(size.button, size.icon, size.hint);
+                button->setProperty(kPlacesProperty, size.places);
+                const auto named = std::find_if(
+                    std::begin(kSizeButtons), std::end(kSizeButtons),
+                    [&](const SizeButton &b) { return std::string_view(b.name) == size.button; });
+                if (named != std::end(kSizeButtons)) {
+                    this->*named->button = button;
+                    connect(button, &QToolButton::clicked, this, named->slot);
+                } else {
+                    connect(button, &QToolButton::clicked, this,
+                            [this, button] { buildSheetOf(button); });
+                }
+                addToBar(button, size.shown);
+            }
+        } else {
+            addToBar(DBNavigator1, true);
         }
-        QAction *action = ToolBar1->addWidget(widget);
-        action->setObjectName(name + QStringLiteral("Action"));
-        action->setVisible(item.shown);
     }
 
     // The band under the tool bar and the panel with both grids.
@@ -553,6 +596,8 @@ void TMainForm::runCommand(const std::function<void()> &command)
     const QTextCursor caret = RichEdit1->textCursor();
     const int anchor = caret.anchor();
     const int position = caret.position();
+    const QPoint scrolled(RichEdit1->horizontalScrollBar()->value(),
+                          RichEdit1->verticalScrollBar()->value());
     const int opened = m_store.openCount;
     const std::pair<dbf::DbfTable *, int> positions[] = {{&m_store.AT1, settledRecNo(m_store.AT1)},
                                                          {&m_store.AT2, settledRecNo(m_store.AT2)}};
@@ -577,6 +622,10 @@ void TMainForm::runCommand(const std::function<void()> &command)
     back.setPosition(std::min(anchor, end));
     back.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
     RichEdit1->setTextCursor(back);
+    // Setting the caret scrolls to it; the operator did not move it, so the text stays in view
+    // as it was (a caret left at the end of a loaded header would show only its last lines).
+    RichEdit1->horizontalScrollBar()->setValue(scrolled.x());
+    RichEdit1->verticalScrollBar()->setValue(scrolled.y());
     giveFocusBack(control);
 }
 
@@ -680,12 +729,18 @@ void TMainForm::ToolButton5Click()
 
 void TMainForm::ToolButton6Click()
 {
-    runCommand([&] { draw::buildSheet(m_store, m_ui, 16); });
+    buildSheetOf(ToolButton6);
 }
 
 void TMainForm::ToolButton7Click()
 {
-    runCommand([&] { draw::buildSheet(m_store, m_ui, 32); });
+    buildSheetOf(ToolButton7);
+}
+
+void TMainForm::buildSheetOf(const QToolButton *button)
+{
+    const int places = button->property(kPlacesProperty).toInt();
+    runCommand([&] { draw::buildSheet(m_store, m_ui, places); });
 }
 
 void TMainForm::ToolButton9Click()
@@ -705,7 +760,7 @@ void TMainForm::ToolButton11Click()
 
 void TMainForm::ToolButton12Click()
 {
-    runCommand([&] { draw::buildSheet(m_store, m_ui, 8); });
+    buildSheetOf(ToolButton12);
 }
 
 void TMainForm::SpeedButton1Click()
@@ -715,7 +770,7 @@ void TMainForm::SpeedButton1Click()
 
 void TMainForm::ToolButton13Click()
 {
-    runCommand([&] { draw::buildSheet(m_store, m_ui, 4); });
+    buildSheetOf(ToolButton13);
 }
 
 void TMainForm::ToolButton15Click()

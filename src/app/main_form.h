@@ -121,6 +121,7 @@ private:
     QWidget *controlOf(QWidget *widget) const;
     void giveFocusBack(QWidget *control);
     void exitProgram();
+    void buildSheetOf(const QToolButton *sizeButton); // as many places as the button's size has
 
     WindowUi &m_ui;
     preview::WidgetReportUi m_reportWindows; // unless a test gives the report's windows

@@ -10,8 +10,8 @@ namespace lotdraw::draw {
 // Empties the sheet AT1 without asking and fills it with `places` free places numbered 1 to
 // `places` (at least one), with no name and no team, then runs the store cycle. A place still being
 // edited is dropped first. SheetBuilding is set for the build; an error stops it, clears the flag,
-// counts the places as they stand into PlaceCount, and is thrown. The size buttons build 4, 8, 16
-// and 32 places.
+// counts the places as they stand into PlaceCount, and is thrown. The size buttons build the sizes
+// of store/sheet_sizes.h.
 void buildSheet(store::Store &store, store::Ui &ui, int places);
 
 // Installs the sheet's guards on the store's AT1, as the window has them: refuseNewPlace on a new

@@ -1,6 +1,7 @@
 #include "print/print_commands.h"
 
 #include "common/error.h"
+#include "store/sheet_sizes.h"
 
 #include <QLocale>
 #include <QTextBlock>
@@ -11,16 +12,8 @@ namespace lotdraw::print {
 
 QString templateFor(int recordCount)
 {
-    switch (recordCount) {
-    case 4:
-        return QStringLiteral("rep4.frf");
-    case 8:
-        return QStringLiteral("rep8.frf");
-    case 32:
-        return QStringLiteral("rep32.frf");
-    default:
-        return QStringLiteral("rep16.frf");
-    }
+    const store::SheetSize *size = store::sheetSizeOf(recordCount);
+    return QString::fromUtf8((size ? *size : store::sheetSizeForOtherCounts()).templateFile);
 }
 
 void printSheet(store::Store &store, store::Ui &ui, report::Report &report)

@@ -9,9 +9,9 @@
 
 namespace lotdraw::print {
 
-// The template for a sheet of this many places: "rep4.frf", "rep8.frf", "rep16.frf" or
-// "rep32.frf" for 4, 8, 16 or 32, "rep16.frf" for any other count. A bare name: it is looked up in
-// the current directory.
+// The template for a sheet of this many places: that of the sheet size of that many
+// (store/sheet_sizes.h), and for a count that no size has, that of the size kept for other
+// counts. A bare name: it is looked up in the current directory.
 QString templateFor(int recordCount);
 
 // The print command. Counts the sheet's places into PlaceCount, loads the template for that count

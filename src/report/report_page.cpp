@@ -7,6 +7,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace lotdraw::report {
 
@@ -105,20 +107,28 @@ void capFontSizes(QTextDocument &document, double points)
     }
     QTextCharFormat capped;
     capped.setFontPointSize(points);
+    // The places first, the changes after: a changed format merges and splits the fragments, and
+    // an iterator over them would run into freed ones.
+    std::vector<QTextBlock> largeBlocks;
+    std::vector<std::pair<int, int>> largeFragments; // position and length
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (block.charFormat().fontPointSize() > points) {
-            QTextCursor cursor(block);
-            cursor.mergeBlockCharFormat(capped);
-        }
+        if (block.charFormat().fontPointSize() > points)
+            largeBlocks.push_back(block);
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            if (fragment.charFormat().fontPointSize() <= points)
-                continue;
-            QTextCursor cursor(&document);
-            cursor.setPosition(fragment.position());
-            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
-            cursor.mergeCharFormat(capped);
+            if (fragment.charFormat().fontPointSize() > points)
+                largeFragments.emplace_back(fragment.position(), fragment.length());
         }
+    }
+    for (const QTextBlock &block : largeBlocks) {
+        QTextCursor cursor(block);
+        cursor.mergeBlockCharFormat(capped);
+    }
+    for (const auto &[position, length] : largeFragments) {
+        QTextCursor cursor(&document);
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(capped);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "grid/data_grid.h"
 #include "grid/db_navigator.h"
 #include "scripted_ui.h"
+#include "store/sheet_sizes.h"
 #include "test_support.h"
 #include "window_test.h"
 
@@ -139,6 +140,53 @@ TEST_F(WindowTest, EachSizeButtonBuildsItsSheet)
         EXPECT_EQ(fileNames("sort.dbf"), QStringList(n, QString()));
     }
     EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_TRUE(ui.errors.isEmpty());
+}
+
+// The size buttons as the operator meets them: their hints, whether they are offered, a picture.
+TEST_F(WindowTest, TheSizeButtonsHaveTheirHintsAndPictures)
+{
+    start();
+    struct Case {
+        QToolButton *button;
+        QString hint;
+        bool shown;
+    };
+    const std::vector<Case> cases = {{form->ToolButton13, "4 участника...", true},
+                                     {form->ToolButton12, "8 участников...", true},
+                                     {form->ToolButton6, "16 участников...", false},
+                                     {form->ToolButton7, "32 участника...", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.hint.toStdString());
+        ASSERT_TRUE(c.button);
+        EXPECT_EQ(c.button->toolTip(), c.hint);
+        EXPECT_EQ(c.button->isVisible(), c.shown);
+        EXPECT_FALSE(c.button->icon().isNull());
+        if (c.shown) {
+            QTest::mouseMove(c.button, QPoint(c.button->width() / 2, c.button->height() / 2));
+            QApplication::processEvents();
+            EXPECT_EQ(form->statusText(), c.hint);
+        }
+    }
+}
+
+// Every size of the table has its button, which builds it, with a picture and a template that
+// ship; a size that the window gives no handler of its own too.
+TEST_F(WindowTest, EverySheetSizeHasAButtonAPictureAndATemplate)
+{
+    start();
+    for (const store::SheetSize &size : store::sheetSizes()) {
+        SCOPED_TRACE(size.places);
+        auto *button = form->ToolBar1->findChild<QToolButton *>(QLatin1String(size.button));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->toolTip(), QString::fromUtf8(size.hint));
+        EXPECT_FALSE(button->icon().isNull());
+        EXPECT_TRUE(QFile::exists(testsupport::shippedPath(QString::fromUtf8(size.templateFile))));
+        emit button->clicked();
+        QApplication::processEvents();
+        EXPECT_EQ(form->store().PlaceCount, size.places);
+        EXPECT_EQ(fileNames("sort.dbf"), QStringList(size.places, QString()));
+    }
     EXPECT_TRUE(ui.errors.isEmpty());
 }
 
@@ -760,6 +808,40 @@ TEST_F(WindowTest, TheHeaderEditorShowsThreeLinesOfTheHeaderAndScrollsTheRest)
     EXPECT_TRUE(editor->verticalScrollBar()->isVisible());
     EXPECT_LE(editor->height(), form->centralWidget()->height() / 4);
     EXPECT_GE(form->Panel1->y(), editor->geometry().bottom());
+}
+
+// A header longer than the editor, not touched by the operator: the commands that cycle the
+// store, or none, leave it scrolled where it was, at its title or where the operator scrolled.
+TEST_F(WindowTest, TheHeaderEditorStaysWhereItWasScrolledThroughEveryCommand)
+{
+    QStringList lines;
+    for (int i = 1; i <= 12; ++i)
+        lines << QStringLiteral("Строка заголовка %1").arg(i);
+    writeAll(currentDir.filePath("Header.rtf"), lines.join('\n').toUtf8());
+    QFile::copy(testsupport::shippedPath("rep8.frf"), currentDir.filePath("rep8.frf"));
+    start();
+    QScrollBar *bar = form->RichEdit1->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the header is longer than the editor";
+    ASSERT_EQ(bar->value(), 0) << "the title is shown at start";
+    const struct {
+        const char *name;
+        QAbstractButton *button;
+    } commands[] = {
+        {"8 places", form->ToolButton12},
+        {"draw", form->ToolButton4},
+        {"about", form->ToolButton11},
+        {"print", form->ToolButton10},
+    };
+    for (const int scrolled : {0, bar->maximum() / 2}) {
+        bar->setValue(scrolled);
+        for (const auto &c : commands) {
+            SCOPED_TRACE(c.name);
+            c.button->click();
+            QApplication::processEvents();
+            EXPECT_EQ(bar->value(), scrolled);
+        }
+    }
+    EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('\n').toStdString();
 }
 
 // The about notice in the real box: one line, as it is written.

@@ -95,6 +95,13 @@ INSTANTIATE_TEST_SUITE_P(
         BudgetCase{"FontBeyondAnyPage", {140, 5000}, rtfOf("\\fs1803024 Huge text"), 1},
         // 20,000 paragraphs where a dozen lines fit: those below the box are left out.
         BudgetCase{"ParagraphsBelowTheBox", {140, 30}, rtfOf(paragraphs(20000, "Line")), 12},
+        // Neighbours of different large sizes become one size, and so one piece of text, as
+        // they are capped.
+        BudgetCase{"NeighboursCappedIntoOne",
+                   {140, 10},
+                   rtfOf(paragraphs(3, "{\\fs800 a}{\\fs900\\b b}{\\fs800 c}{\\fs1000 d}{\\fs24 e}"
+                                       "{\\fs700 f}{\\fs600 g}")),
+                   3},
         // The fixture's text, on its own, in the box of its template.
         BudgetCase{"SlowFixtureText",
                    {140, 30},

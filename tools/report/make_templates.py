@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the four draw-sheet templates data/rep4.frf, rep8.frf, rep16.frf and rep32.frf.
+"""Writes the draw-sheet templates into data/, one a row of src/store/sheet_sizes.json.
 
 Each sheet lies across an A4 page: the header text [N1] on top, then a knockout bracket with
 every round in a column of its own and titled above it, the lines for the signatures of the chief
@@ -21,6 +21,7 @@ would give each of its eleven columns 25 mm, too little for a name.
 Usage: python3 tools/report/make_templates.py [output folder, default data/]
        python3 tools/report/make_templates.py --check [folder]: exits 1 if a file there differs
 """
+import json
 import os
 import sys
 from xml.sax.saxutils import escape, quoteattr
@@ -33,22 +34,19 @@ JUDGE = 'Главный судья ____________ / ____________ /'
 SECRETARY = 'Главный секретарь ____________ / ____________ /'
 TO_WINNER = 'Победитель — на странице 1'
 
-# One row a sheet: the places; its template; the titles of its columns from the places to the
-# winner; the pages it takes (2: the halves facing each other, one a page); the width of the
-# place boxes and the room between columns; the height of every box; the largest and the smallest
-# size of the names and the largest of the teams (points); the room around them in their box.
-SHEETS = [
-    dict(places=4, file='rep4.frf', rounds=['Полуфинал', 'Финал', 'Победитель'], pages=1,
-         place_w=85.5, join=10.25, box_h=13.0, name=(13, 7), team=10, padding=1),
-    dict(places=8, file='rep8.frf', rounds=['1/4 финала', 'Полуфинал', 'Финал', 'Победитель'],
-         pages=1, place_w=67.5, join=8.0, box_h=11.0, name=(11, 7), team=9, padding=1),
-    dict(places=16, file='rep16.frf',
-         rounds=['1/8 финала', '1/4 финала', 'Полуфинал', 'Финал', 'Победитель'], pages=1,
-         place_w=66.5, join=6.0, box_h=8.0, name=(9, 7), team=8, padding=0.4),
-    dict(places=32, file='rep32.frf',
-         rounds=['1/16 финала', '1/8 финала', '1/4 финала', 'Полуфинал', 'Финал', 'Победитель'],
-         pages=2, place_w=62.0, join=5.5, box_h=8.0, name=(9, 6.5), team=8, padding=0.3),
-]
+# The sheet sizes, one row a size (its places, template, round titles and layout), as the program
+# has them too.
+SIZES = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'src', 'store',
+                     'sheet_sizes.json')
+
+
+def read_sheets(path=SIZES):
+    with open(path, encoding='utf-8') as f:
+        rows = json.load(f)['sheets']
+    return [dict(places=r['places'], file=r['template'], rounds=r['rounds'], **r['layout'])
+            for r in rows]
+
+
 TEAM_MIN = 5
 
 
@@ -190,7 +188,7 @@ def main():
         args = args[1:]
     folder = args[0] if args else os.path.join(os.path.dirname(__file__), '..', '..', 'data')
     differ = []
-    for sheet in SHEETS:
+    for sheet in read_sheets():
         content = template(sheet)
         path = os.path.join(folder, sheet['file'])
         if check:
