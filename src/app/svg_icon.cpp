@@ -1,6 +1,9 @@
 #include "app/svg_icon.h"
 
+#include "app/drawn_icons.h"
+
 #include <QIconEngine>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
@@ -10,6 +13,29 @@
 namespace lotdraw::app {
 
 namespace {
+
+// The picture of `path` at `size`, as drawn when the program was built; null when it was not.
+QImage drawnPicture(const QString &path, const QSize &size)
+{
+    if (size.width() != size.height())
+        return QImage();
+    for (int i = 0; i < kDrawnIconCount; ++i) {
+        const DrawnIcon &d = kDrawnIcons[i];
+        if (d.size == size.width() && path == QLatin1String(d.path))
+            return QImage(reinterpret_cast<const uchar *>(d.pixels), d.size, d.size,
+                          QImage::Format_ARGB32_Premultiplied);
+    }
+    return QImage();
+}
+
+bool anyDrawn(const QString &path)
+{
+    for (int i = 0; i < kDrawnIconCount; ++i) {
+        if (path == QLatin1String(kDrawnIcons[i].path))
+            return true;
+    }
+    return false;
+}
 
 class SvgIconEngine : public QIconEngine {
 public:
@@ -37,6 +63,13 @@ public:
             if (d.size == size && d.faded == faded && d.state == state && d.scale == scale)
                 return d.pixmap;
         }
+        // At a scale of one the picture was most likely drawn when the program was built.
+        const QImage drawn = !faded && scale == 1.0 ? drawnPicture(m_path, size) : QImage();
+        if (!drawn.isNull()) {
+            QPixmap pm = QPixmap::fromImage(drawn);
+            m_drawn.push_back({size, faded, state, scale, pm});
+            return pm;
+        }
         QPixmap pm(size);
         pm.fill(Qt::transparent);
         {
@@ -62,7 +95,8 @@ public:
         return {QSize(16, 16), QSize(32, 32), QSize(48, 48)};
     }
     QString key() const override { return QStringLiteral("lotdraw-svg"); }
-    bool isNull() override { return !renderer().isValid(); }
+    // A picture drawn when the program was built is not read again to say so.
+    bool isNull() override { return !anyDrawn(m_path) && !renderer().isValid(); }
 
 private:
     struct Drawn {

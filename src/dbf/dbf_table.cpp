@@ -137,9 +137,10 @@ void findMarks(const files::File &file, const TableHeader &h, quint32 from, quin
 }
 
 // How much of a long file is looked at for marks when it opens, and at each turn of the event
-// loop after: the first screens of rows at once, then pieces that keep the loop answering.
+// loop after: the first screens of rows at once, then a piece at a turn, a read short enough
+// that the loop answers at once (the window's first paint is just before the first of them).
 constexpr quint32 kPiecesAtOpen = 1;
-constexpr quint32 kPiecesPerTurn = 16;
+constexpr quint32 kPiecesPerTurn = 1;
 
 // A whole table file in pieces: the header, the records as `records` gives them, the end mark.
 files::Pieces tablePieces(const QByteArray &head, const std::function<QByteArrayView()> &records)

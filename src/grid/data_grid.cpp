@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QValidator>
 #include <exception>
 #include <utility>
@@ -117,6 +118,52 @@ private:
 class GridDelegate : public QStyledItemDelegate {
 public:
     GridDelegate(DataGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    // The style measures a cell's text over and over before it draws it (a name is shaped three
+    // times at each paint). The grid has the style draw the cell without its text, and lays the
+    // text out once where the style puts it: one line, elided when the cell is too narrow.
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString text = std::exchange(opt.text, QString());
+        const QWidget *widget = opt.widget;
+        const QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        if (text.isEmpty())
+            return;
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect box = opt.rect.adjusted(margin, 0, -margin, 0);
+        QPalette::ColorGroup group =
+            opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+            group = QPalette::Inactive;
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected
+                                                     ? QPalette::HighlightedText
+                                                     : QPalette::Text));
+        // Laid out once; placed as the style places its one line, aligned in the box.
+        QTextLayout layout(text, opt.font, painter->device());
+        QTextOption wrap;
+        wrap.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(wrap);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(box.width());
+        layout.endLayout();
+        const QSize size(box.width(), int(line.height()));
+        const QRect at = QStyle::alignedRect(opt.direction, opt.displayAlignment, size, box);
+        if (line.naturalTextWidth() <= box.width()) {
+            layout.draw(painter, at.topLeft());
+        } else {
+            const QString shown =
+                QFontMetrics(opt.font).elidedText(text, opt.textElideMode, box.width());
+            painter->drawText(at, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
+        }
+        painter->restore();
+    }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
                           const QModelIndex &index) const override
@@ -263,6 +310,24 @@ DataGrid::DataGrid(dbf::DbfTable &table, std::vector<GridColumn> columns, QWidge
         }
     };
     applyWidths(0, m_model->columnCount() - 1);
+    // The view repaints a resized column from a timer, which may come after the paint that was
+    // due: the rows of a file and the column that came with them were painted twice. The grid
+    // has the column painted with that paint, and lays the scroll bars out from a posted call.
+    disconnect(horizontalHeader(), SIGNAL(sectionResized(int, int, int)), this,
+               SLOT(columnResized(int, int, int)));
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        viewport()->update();
+        updateEditorGeometries();
+        if (std::exchange(m_layoutPosted, true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_layoutPosted = false;
+                updateGeometries();
+            },
+            Qt::QueuedConnection);
+    });
     // An optional column that comes with a file takes its own width.
     connect(m_model, &QAbstractItemModel::columnsInserted, this,
             [applyWidths](const QModelIndex &, int first, int last) { applyWidths(first, last); });

@@ -130,6 +130,7 @@ private:
     QString m_cellOriginal; // the cell's text when its editor opened
     bool m_rowWasModified = false;
     bool m_enterBeginsRows = true;
+    bool m_layoutPosted = false;        // the scroll bars are to be laid out for a resized column
     int m_held = 0;                     // commands running
     bool m_waitForPick = false;         // no editor, no typing until the operator picks a cell
     QPersistentModelIndex m_caretAtEnd; // the cell whose next editor goes on with its text

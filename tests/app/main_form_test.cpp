@@ -25,11 +25,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QSvgRenderer>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -892,6 +894,34 @@ TEST(Icons, ADisabledPictureIsTheSameOneFadedAtEveryScale)
     EXPECT_FALSE(style.standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton)
                      .pixmap(QSize(8, 16))
                      .isNull());
+}
+
+// The pictures drawn when the program was built are those the SVG files draw now, at every size
+// the tool bar and the window ask for at a scale of one.
+TEST(Icons, PicturesDrawnAtTheBuildAreTheSvgsOwn)
+{
+    const QStringList files = QDir(QStringLiteral(":/icons")).entryList({QStringLiteral("*.svg")});
+    ASSERT_GE(files.size(), 20);
+    for (const QString &file : files) {
+        const QString path = QStringLiteral(":/icons/") + file;
+        const QList<int> sizes = file == QLatin1String("lotdraw.svg")
+                                     ? QList<int>{16, 32, 48}
+                                     : QList<int>{16, 17, 18, 19, 20, 21, 22, 23, 24};
+        for (const int size : sizes) {
+            SCOPED_TRACE((file + QStringLiteral(" at %1").arg(size)).toStdString());
+            QImage own(size, size, QImage::Format_ARGB32_Premultiplied);
+            own.fill(Qt::transparent);
+            {
+                QPainter p(&own);
+                QSvgRenderer(path).render(&p, QRectF(0, 0, size, size));
+            }
+            const QImage shown = app::svgIcon(path)
+                                     .pixmap(QSize(size, size), 1.0)
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            EXPECT_TRUE(shown == own);
+        }
+    }
 }
 
 // The window opens a long list without waiting for the look at every record: nothing the store's

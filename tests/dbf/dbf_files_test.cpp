@@ -416,6 +416,22 @@ INSTANTIATE_TEST_SUITE_P(
         LongFileCase{"FurtherOnWhileARowIsEdited", {7000, 20000}, Finisher::EditThenEventLoop}),
     [](const auto &p) { return std::string(p.param.name); });
 
+// The event loop looks at the rest a piece at each turn, so that it answers the window in
+// between: a turn that read more than its piece would fail here, and the look would stop short.
+TEST_F(TableFiles, TheLookAtALongFileGoesAPieceAtATurn)
+{
+    const int count = 40000; // the first piece and five more
+    auto t = openFile(listWithMarks(count, {30000}));
+    ASSERT_FALSE(t->scanFinished());
+    for (int turn = 0; turn < 100 && !t->scanFinished(); ++turn) {
+        const testsupport::ReadBudget onePiece(6553 * 40);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(t->scanFinished());
+    EXPECT_EQ(t->markedCount(), 1);
+    EXPECT_EQ(t->recordCount(), count - 1);
+}
+
 // A long file cut short before the look at its marks is over: what was found is counted, and
 // the rest is never taken for records; copying, reading or writing them says why.
 TEST_F(TableFiles, ALongFileCutShortBeforeItsMarksAreFoundIsAnError)

@@ -13,10 +13,14 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStringDecoder>
+#include <QStyledItemDelegate>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
@@ -368,6 +372,79 @@ TEST_F(GridTest, TheTeamColumnComesWithItsFieldAndTakesTypingAsTheNameDoes)
     reopen(dbftest::listFile({"Яшин"}));
     EXPECT_EQ(grid->model()->columnCount(), 2);
     EXPECT_EQ(grid->model()->index(0, 1).data().toString(), "Яшин");
+}
+
+// Counts the paints of a widget, and those of the whole of it.
+class Paints : public QObject {
+public:
+    explicit Paints(QWidget *w) : m_widget(w) { w->installEventFilter(this); }
+    int any = 0;
+    int whole = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            ++any;
+            if (static_cast<QPaintEvent *>(e)->rect().contains(m_widget->rect()))
+                ++whole;
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+};
+
+// Rows read anew and a column sized with them (the team column that comes with a file, the
+// names narrowed by the scroll bar that comes with many rows) are painted together, once; and a
+// column sized later is laid out as well as painted.
+TEST_F(GridTest, AColumnSizedWithTheRowsIsPaintedWithThem)
+{
+    openList({"Иванов", "Петров"});
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    Paints paints(grid->viewport());
+    QTimer::singleShot(0, grid, [this] {
+        grid->viewport()->update(); // as rows read anew have it
+        grid->setColumnWidth(1, grid->columnWidth(1) + 40);
+    });
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(paints.whole, 1);
+
+    ASSERT_TRUE(grid->cellEditor());
+    const int before = paints.any;
+    grid->setColumnWidth(1, grid->viewport()->width() * 3);
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    EXPECT_GT(paints.any, before);
+    EXPECT_GT(grid->horizontalScrollBar()->maximum(), 0) << "the scroll bar across takes it";
+    EXPECT_EQ(grid->cellEditor()->geometry(), grid->visualRect(grid->currentIndex()))
+        << "the editor stays on its cell";
+}
+
+// The grid draws its cells' text itself: they look as the style draws them, a name too long for
+// its column elided, the current cell highlighted, the names in their bold colour.
+TEST_F(GridTest, CellsLookAsTheStyleDrawsThem)
+{
+    openList({"Иванов Иван", QString(35, QChar(0x0428)), "Петров"});
+    grid->setColumnWidth(1, 120);
+    table.go(2); // the long name is the current cell
+    QApplication::processEvents();
+    auto look = [this] {
+        if (QLineEdit *editor = grid->cellEditor())
+            editor->hide();
+        QApplication::processEvents();
+        return grid->viewport()->grab().toImage();
+    };
+    const QImage ours = look();
+    QAbstractItemDelegate *own = grid->itemDelegate();
+    QStyledItemDelegate plain;
+    grid->setItemDelegate(&plain);
+    const QImage styles = look();
+    grid->setItemDelegate(own);
+    EXPECT_TRUE(ours == styles);
 }
 
 TEST_F(GridTest, TheNumberColumnTakesNoTyping)
