@@ -13,7 +13,7 @@
 // numbers 1..9999 and blanks after them, and each deletion renumbers as far as the field allows
 // (the first one says so once), which is the work being measured.
 #include "common/error.h"
-#include "dbf/dbf_io.h"
+#include "dbf/create_table.h"
 #include "durable_floor.h"
 #include "list/list_commands.h"
 #include "list/list_file.h"

@@ -3,7 +3,7 @@
 #include "app/window_style.h"
 #include "app/window_ui.h"
 #include "common/file.h"
-#include "dbf/dbf_io.h"
+#include "dbf/create_table.h"
 #include "dbf/dbf_table.h"
 #include "dbf/participant_record.h"
 #include "dbf/table_snapshot.h"

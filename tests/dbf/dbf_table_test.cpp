@@ -1,5 +1,5 @@
 #include "common/error.h"
-#include "dbf/dbf_io.h"
+#include "dbf/create_table.h"
 #include "dbf/dbf_table.h"
 #include "dbf/participant_record.h"
 #include "dbf_builder.h"
