@@ -1,22 +1,34 @@
 #include "dbf/participant_record.h"
 
+#include <algorithm>
+
 namespace lotdraw::dbf::participant {
 
-const std::vector<RecordField> &recordFields()
+const RecordField *recordField(const QString &name)
 {
-    static const std::vector<RecordField> fields = {
-        {{kFio, 'C', kFioWidth, 0, 0}, {kFio, FieldKind::String, kFioWidth, false}},
-        {{kPlace, 'N', kPlaceWidth, 0, 0}, {kPlace, FieldKind::SmallInt, 0, true}},
-        {{kTeam, 'C', kTeamWidth, 0, 0}, {kTeam, FieldKind::String, kTeamWidth, false, true}},
-    };
-    return fields;
+    for (const RecordField &f : recordFields()) {
+        if (f.binding.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &f;
+    }
+    return nullptr;
 }
 
-std::vector<FieldDescriptor> fileFields(Team team)
+OptionalFields allFields()
+{
+    OptionalFields out;
+    for (const RecordField &f : recordFields())
+        out.push_back(f.binding.name);
+    return out;
+}
+
+std::vector<FieldDescriptor> fileFields(const OptionalFields &optional)
 {
     std::vector<FieldDescriptor> out;
     for (const RecordField &f : recordFields()) {
-        if (!f.binding.optional || team == Team::With)
+        const bool asked = std::any_of(optional.begin(), optional.end(), [&](const QString &n) {
+            return n.compare(f.binding.name, Qt::CaseInsensitive) == 0;
+        });
+        if (!f.binding.optional || asked)
             out.push_back(f.descriptor);
     }
     return out;
@@ -26,6 +38,70 @@ void bindFields(DbfTable &table)
 {
     for (const RecordField &f : recordFields())
         table.addField(f.binding);
+}
+
+BoundRecord::BoundRecord(const DbfTable &table) : m_table(table)
+{
+    for (const RecordField &f : recordFields())
+        m_index.push_back(table.fieldIndex(f.binding.name));
+}
+
+bool BoundRecord::holds(const QString &name) const
+{
+    const auto &fields = recordFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].binding.name.compare(name, Qt::CaseInsensitive) == 0)
+            return m_index[i] >= 0;
+    }
+    return false;
+}
+
+template <typename TextOf> ParticipantRow BoundRecord::readWith(TextOf &&textOf) const
+{
+    ParticipantRow row;
+    const auto &fields = recordFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const int at = m_index[i];
+        if (at < 0)
+            continue;
+        const RecordField &f = fields[i];
+        const QString text = textOf(at);
+        if (f.text) {
+            row.*(f.text) = text;
+        } else if (!text.isEmpty()) {
+            const int n = text.toInt();
+            if (n > 0 || !f.zeroIsNone)
+                row.*(f.number) = n;
+        }
+    }
+    return row;
+}
+
+ParticipantRow BoundRecord::read(int row) const
+{
+    return readWith([&](int at) { return m_table.rowText(row, at); });
+}
+
+ParticipantRow BoundRecord::current() const
+{
+    return readWith([&](int at) { return m_table.fieldText(at); });
+}
+
+void BoundRecord::write(DbfTable &table, const ParticipantRow &row, bool withPlace) const
+{
+    const auto &fields = recordFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const int at = m_index[i];
+        const RecordField &f = fields[i];
+        if (at < 0 || (!f.carried && !withPlace))
+            continue;
+        if (f.text) {
+            table.setFieldText(at, row.*(f.text));
+        } else {
+            const std::optional<int> n = row.*(f.number);
+            table.setFieldText(at, n ? QString::number(*n) : QString());
+        }
+    }
 }
 
 } // namespace lotdraw::dbf::participant
