@@ -19,17 +19,9 @@ using namespace lotdraw::dbf;
 using testsupport::readAll;
 using testsupport::writeAll;
 
-namespace {
+using testsupport::errorOf;
 
-QString errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Error &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
+namespace {
 
 void bindParticipant(DbfTable &t)
 {
