@@ -302,27 +302,50 @@ void TMainForm::buildWindow()
     const QColor navy(0, 0, 128);
     using dbf::participant::kFio;
     using dbf::participant::kPlace;
+    using dbf::participant::kSeed;
     using dbf::participant::kTeam;
     // A name of 35 letters is shown whole in either grid, and the team beside it takes the rest,
     // at least its title (the columns' widths count at 96 dots per inch).
     const int name = nameColumnWidth() * 96 / logicalDpiX();
     const int team = teamColumnWidth() * 96 / logicalDpiX();
-    // The team is shown only for tables that hold it; the names keep their width beside it.
-    RxDBGrid2 =
-        new grid::DataGrid(m_store.AT2,
-                           {{kPlace, QStringLiteral("№"), false, false, QColor(Qt::black), 0},
-                            {kFio, QStringLiteral("ФИО"), false, true, navy, name},
-                            {kTeam, QStringLiteral("Команда"), false, false, navy, team, true}},
-                           Panel1);
+    const int seed = seedColumnWidth() * 96 / logicalDpiX();
+    // Both grids' columns in the order shown, each a field of the participant record with its
+    // title from there; the sheet calls its numbers places, which only the program writes. An
+    // optional field is shown only for tables that hold it; the names keep their width beside it.
+    struct Column {
+        const QString &field;
+        QString sheetTitle; // empty: the record's title
+        bool bold;
+        int width;
+    };
+    const Column columns[] = {
+        {kPlace, QStringLiteral("Место"), false, 0},
+        {kSeed, {}, false, seed},
+        {kFio, {}, true, name},
+        {kTeam, {}, false, team},
+    };
+    auto gridColumns = [&](bool sheet) {
+        std::vector<grid::GridColumn> out;
+        for (const Column &c : columns) {
+            const dbf::participant::RecordField &f = *dbf::participant::recordField(c.field);
+            const bool place = c.field == kPlace;
+            grid::GridColumn g;
+            g.field = f.binding.name;
+            g.title = sheet && !c.sheetTitle.isEmpty() ? c.sheetTitle : f.title;
+            g.readOnly = sheet && place;
+            g.bold = c.bold || (sheet && place);
+            g.color = sheet ? (place ? navy : QColor()) : (place ? QColor(Qt::black) : navy);
+            g.width = c.width;
+            g.optional = f.binding.optional;
+            out.push_back(g);
+        }
+        return out;
+    };
+    RxDBGrid2 = new grid::DataGrid(m_store.AT2, gridColumns(false), Panel1);
     RxDBGrid2->setObjectName(QStringLiteral("RxDBGrid2"));
     setHint(RxDBGrid2, QStringLiteral("Список для жеребьевки"));
 
-    RxDBGrid1 =
-        new grid::DataGrid(m_store.AT1,
-                           {{kPlace, QStringLiteral("Место"), true, true, navy, 0},
-                            {kFio, QStringLiteral("ФИО"), false, true, QColor(), name},
-                            {kTeam, QStringLiteral("Команда"), false, false, QColor(), team, true}},
-                           Panel1);
+    RxDBGrid1 = new grid::DataGrid(m_store.AT1, gridColumns(true), Panel1);
     RxDBGrid1->setObjectName(QStringLiteral("RxDBGrid1"));
     setHint(RxDBGrid1, QStringLiteral("Пуля"));
     // The sheet's places are fixed: Enter on the last one writes it and begins no row.
@@ -390,6 +413,15 @@ int TMainForm::nameColumnWidth() const
                           2 * m.horizontalAdvance(QLatin1Char(' '));
     const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2;
     return int(std::ceil(letters)) + 2 * margin;
+}
+
+int TMainForm::seedColumnWidth() const
+{
+    // Its bold title, which is wider than two digits.
+    QFont bold = font();
+    bold.setBold(true);
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin) + 2;
+    return QFontMetrics(bold).horizontalAdvance(QStringLiteral("Посев")) + 2 * margin;
 }
 
 int TMainForm::teamColumnWidth() const

@@ -114,6 +114,7 @@ private:
     int headerEditorHeight(int clientHeight) const;
     int nameColumnWidth() const; // shows a name of 35 letters
     int teamColumnWidth() const; // shows the team's title and a third of a name
+    int seedColumnWidth() const; // shows the seed's title
     void buildWindow();
     void layOut();
     void setCurrentHint(const QString &hint);
