@@ -357,11 +357,12 @@ void TMainForm::buildWindow()
         g->setColumnWidth(0, px(44));
         // A refused keystroke or paste is explained where the hints go, without a box.
         g->setMessageSink([this](const QString &m) { showNotice(m); });
-        // The names fill the grid, or the team beside them.
+        // The names fill the grid, or the team beside them; with room for the seed too, so that
+        // a table that holds one needs no scroll bar across either.
         g->horizontalHeader()->setStretchLastSection(true);
         const int needed = 2 * g->frameWidth() + g->verticalHeader()->sizeHint().width() +
                            g->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g) +
-                           px(44) + nameColumnWidth() + teamColumnWidth();
+                           px(44) + seedColumnWidth() + nameColumnWidth() + teamColumnWidth();
         m_across = std::max(m_across, qreal(needed) / designWidth);
     }
 
