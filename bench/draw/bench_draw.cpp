@@ -9,11 +9,13 @@
 // teams), in the same run; the goal is at most 5 times. Each run checks which draw it was. Then its
 // core against the draw without teams over the same participants in memory (start place and
 // probing), and the core for other mixes of teams, which should all stay well under 10 ms.
+#include "bench_main.h"
 #include "common/error.h"
 #include "draw/draw_commands.h"
 #include "draw/random.h"
 #include "draw/team_draw.h"
 #include "list/list_commands.h"
+#include "quiet_ui.h"
 #include "ratio_reporter.h"
 #include "sample_list.h"
 #include "store/store.h"
@@ -33,22 +35,13 @@ using namespace lotdraw;
 
 namespace {
 
-class BenchUi : public store::Ui {
-public:
-    int messages = 0;
-    void showMessage(const QString &) override { ++messages; }
-    bool askQuestion(const QString &) override { return false; }
-    void showStatus(const QString &) override {}
-    std::optional<FileAnswer> askFile(const FileRequest &) override { return std::nullopt; }
-};
-
 // A program folder with the shipped tables, a list of `participants` in `clubs` clubs (none
 // without), and the store open on it.
 struct World {
     QTemporaryDir dir;
     QTextDocument header;
     store::Store store{header};
-    BenchUi ui;
+    QuietStoreUi ui;
 
     explicit World(int participants, int clubs = 0)
     {
@@ -220,21 +213,15 @@ void printTeamRatios(const RatioReporter &reporter)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto small = reporter.times.find("BM_Draw32Into32/real_time");
-    const auto large = reporter.times.find("BM_Draw100000Into32/real_time");
-    if (small != reporter.times.end() && large != reporter.times.end() && small->second > 0) {
-        std::printf("\ndraw of 32 into 32 with its store cycle: %.2f ms\n"
-                    "draw of 100000 into 32, stopping at the message: %.2f ms\n"
-                    "ratio %.2f\n",
-                    small->second, large->second, large->second / small->second);
-    }
-    printTeamRatios(reporter);
-    benchmark::Shutdown();
-    return 0;
+    return benchmarkMain<QGuiApplication>(argc, argv, [](const RatioReporter &reporter) {
+        const auto small = reporter.times.find("BM_Draw32Into32/real_time");
+        const auto large = reporter.times.find("BM_Draw100000Into32/real_time");
+        if (small != reporter.times.end() && large != reporter.times.end() && small->second > 0) {
+            std::printf("\ndraw of 32 into 32 with its store cycle: %.2f ms\n"
+                        "draw of 100000 into 32, stopping at the message: %.2f ms\n"
+                        "ratio %.2f\n",
+                        small->second, large->second, large->second / small->second);
+        }
+        printTeamRatios(reporter);
+    });
 }
