@@ -304,26 +304,29 @@ void TMainForm::buildWindow()
     using dbf::participant::kPlace;
     using dbf::participant::kSeed;
     using dbf::participant::kTeam;
-    // A name of 35 letters is shown whole in either grid, and the team beside it takes the rest,
-    // at least its title (the columns' widths count at 96 dots per inch).
-    const int name = nameColumnWidth() * 96 / logicalDpiX();
-    const int team = teamColumnWidth() * 96 / logicalDpiX();
-    const int seed = seedColumnWidth() * 96 / logicalDpiX();
     // Both grids' columns in the order shown, each a field of the participant record with its
     // title from there; the sheet calls its numbers places, which only the program writes. An
     // optional field is shown only for tables that hold it; the names keep their width beside it.
+    // A name of 35 letters is shown whole in either grid, and the team beside it takes the rest,
+    // at least its title; the seed takes its title.
     struct Column {
         const QString &field;
         QString sheetTitle; // empty: the record's title
         bool bold;
-        int width;
+        int width; // pixels of this screen; 0: the number's, px(44)
+    };
+    auto titled = [this](const QString &field) {
+        return titleColumnWidth(dbf::participant::recordField(field)->title);
     };
     const Column columns[] = {
         {kPlace, QStringLiteral("Место"), false, 0},
-        {kSeed, {}, false, seed},
-        {kFio, {}, true, name},
-        {kTeam, {}, false, team},
+        {kSeed, {}, false, titled(kSeed)},
+        {kFio, {}, true, nameColumnWidth()},
+        {kTeam, {}, false, std::max(titled(kTeam), (nameColumnWidth() + 2) / 3)},
     };
+    int columnsWidth = 0;
+    for (const Column &c : columns)
+        columnsWidth += c.width > 0 ? c.width : px(44);
     auto gridColumns = [&](bool sheet) {
         std::vector<grid::GridColumn> out;
         for (const Column &c : columns) {
@@ -335,7 +338,7 @@ void TMainForm::buildWindow()
             g.readOnly = sheet && place;
             g.bold = c.bold || (sheet && place);
             g.color = sheet ? (place ? navy : QColor()) : (place ? QColor(Qt::black) : navy);
-            g.width = c.width;
+            g.width = c.width * 96 / logicalDpiX(); // the grid counts at 96 dots per inch
             g.optional = f.binding.optional;
             out.push_back(g);
         }
@@ -357,12 +360,12 @@ void TMainForm::buildWindow()
         g->setColumnWidth(0, px(44));
         // A refused keystroke or paste is explained where the hints go, without a box.
         g->setMessageSink([this](const QString &m) { showNotice(m); });
-        // The names fill the grid, or the team beside them; with room for the seed too, so that
-        // a table that holds one needs no scroll bar across either.
+        // The names fill the grid, or the team beside them; with room for every optional column
+        // too, so that a table that holds them all needs no scroll bar across either.
         g->horizontalHeader()->setStretchLastSection(true);
         const int needed = 2 * g->frameWidth() + g->verticalHeader()->sizeHint().width() +
                            g->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g) +
-                           px(44) + seedColumnWidth() + nameColumnWidth() + teamColumnWidth();
+                           columnsWidth;
         m_across = std::max(m_across, qreal(needed) / designWidth);
     }
 
@@ -416,23 +419,13 @@ int TMainForm::nameColumnWidth() const
     return int(std::ceil(letters)) + 2 * margin;
 }
 
-int TMainForm::seedColumnWidth() const
+int TMainForm::titleColumnWidth(const QString &title) const
 {
-    // Its bold title, which is wider than two digits.
+    // The title in the header's bold type, and the section's margins.
     QFont bold = font();
     bold.setBold(true);
     const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin) + 2;
-    return QFontMetrics(bold).horizontalAdvance(QStringLiteral("Посев")) + 2 * margin;
-}
-
-int TMainForm::teamColumnWidth() const
-{
-    // Its bold title, and a third of a name.
-    QFont bold = font();
-    bold.setBold(true);
-    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin) + 2;
-    return std::max(QFontMetrics(bold).horizontalAdvance(QStringLiteral("Команда")) + 2 * margin,
-                    (nameColumnWidth() + 2) / 3);
+    return QFontMetrics(bold).horizontalAdvance(title) + 2 * margin;
 }
 
 void TMainForm::layOut()
