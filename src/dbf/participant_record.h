@@ -158,7 +158,8 @@ private:
     static void put(RecordMaker &record, int at, const QString &text) { record.setText(at, text); }
     static void put(RecordMaker &record, int at, QByteArrayView stored)
     {
-        record.setStoredText(at, stored);
+        // A text left unset is blank; the copy is never handed a null pointer.
+        record.setStoredText(at, stored.isNull() ? QByteArrayView("", 0) : stored);
     }
     template <typename TextOf> ParticipantRow readWith(TextOf &&textOf) const;
 

@@ -131,10 +131,13 @@ void replaceList(dbf::DbfTable &list, const Participants &participants)
     const BoundRecord bound(list);
     const PlaceRange range = placeRange(list);
     list.replaceRecords(participants.size(), [&](qsizetype i, dbf::RecordMaker &record) {
-        const std::optional<int> place = participants.place(i);
-        bound.make(record, dbf::StoredParticipantRow{participants.storedName(i),
-                                                     range.holds(place) ? place : std::nullopt,
-                                                     participants.storedTeam(i), std::nullopt});
+        dbf::StoredParticipantRow row; // what the list file does not hold stays blank
+        row.fio = participants.storedName(i);
+        row.place = participants.place(i);
+        if (!range.holds(row.place))
+            row.place.reset();
+        row.team = participants.storedTeam(i);
+        bound.make(record, row);
     });
 }
 
