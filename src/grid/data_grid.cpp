@@ -311,11 +311,18 @@ QLineEdit *DataGrid::cellEditor() const
 
 int DataGrid::defaultColumn() const
 {
+    // Typing begins with the names: the first editable column of text, passing over numbers
+    // shown before it (a seed).
+    int first = -1;
     for (int c = 0; c < m_model->columnCount(); ++c) {
-        if (m_model->isEditable(c))
+        if (!m_model->isEditable(c))
+            continue;
+        if (!m_model->isNumber(c))
             return c;
+        if (first < 0)
+            first = c;
     }
-    return 0;
+    return std::max(first, 0);
 }
 
 bool DataGrid::ownsWidget(const QWidget *w) const

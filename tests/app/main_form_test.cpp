@@ -707,6 +707,8 @@ TEST_F(WindowTest, TablesWithSeedsShowTheSeedAndTheDrawCarriesIt)
         EXPECT_FALSE(g->horizontalScrollBar()->isVisible());
     }
     EXPECT_EQ(form->RxDBGrid2->model()->index(1, 1).data().toString(), "1");
+    for (grid::DataGrid *g : {form->RxDBGrid1, form->RxDBGrid2})
+        EXPECT_EQ(g->currentIndex().column(), 2) << "typing begins with the name";
 
     const QRect seedCell = form->RxDBGrid2->visualRect(form->RxDBGrid2->model()->index(0, 1));
     QTest::mouseClick(form->RxDBGrid2->viewport(), Qt::LeftButton, Qt::NoModifier,

@@ -384,9 +384,11 @@ TEST_F(GridTest, ASeedColumnComesWithItsFieldAndTakesDigitsAsWideAsTheField)
     ASSERT_EQ(grid->model()->columnCount(), 2);
     EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), "Посев");
     EXPECT_EQ(grid->model()->index(0, 0).data().toString(), "1");
+    EXPECT_EQ(grid->currentIndex(), grid->model()->index(0, 1)) << "typing begins with the name";
 
     key(Qt::Key_Down);
     key(Qt::Key_Home);
+    key(Qt::Key_Left);
     ASSERT_EQ(grid->currentIndex(), grid->model()->index(1, 0));
     type("1");
     type("x");
