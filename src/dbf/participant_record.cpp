@@ -1,6 +1,7 @@
 #include "dbf/participant_record.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace lotdraw::dbf::participant {
 
@@ -65,9 +66,9 @@ template <typename TextOf> ParticipantRow BoundRecord::readWith(TextOf &&textOf)
         if (at < 0)
             continue;
         const RecordField &f = fields[i];
-        const QString text = textOf(at);
+        QString text = textOf(at);
         if (f.text) {
-            row.*(f.text) = text;
+            row.*(f.text) = std::move(text);
         } else if (!text.isEmpty()) {
             const int n = text.toInt();
             if (n > 0 || !f.zeroIsNone)
