@@ -14,14 +14,6 @@ const RecordField *recordField(const QString &name)
     return nullptr;
 }
 
-OptionalFields allFields()
-{
-    OptionalFields out;
-    for (const RecordField &f : recordFields())
-        out.push_back(f.binding.name);
-    return out;
-}
-
 std::vector<FieldDescriptor> fileFields(const OptionalFields &optional)
 {
     std::vector<FieldDescriptor> out;

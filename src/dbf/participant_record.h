@@ -103,8 +103,6 @@ const RecordField *recordField(const QString &name);
 
 // Which optional fields a new table file holds, by name; the others are always there.
 using OptionalFields = std::vector<QString>;
-// Every field of the record.
-OptionalFields allFields();
 
 // The descriptors of a new table file of the record, for createTableFile: the fields that are
 // not optional, and those of `optional` among the others, in the record's order.

@@ -238,7 +238,8 @@ TEST(RecordFields, NewFilesHoldTheFieldsAskedForInTheRecordsOrder)
     EXPECT_EQ(names({}), (QStringList{"FIO:C35", "PLACE:N4"}));
     EXPECT_EQ(names({participant::kSeed, participant::kTeam}),
               (QStringList{"FIO:C35", "PLACE:N4", "TEAM:C30", "SEED:N2"}));
-    EXPECT_EQ(names(participant::allFields()), names({"team", "seed"}));
+    EXPECT_EQ(names({"seed"}), (QStringList{"FIO:C35", "PLACE:N4", "SEED:N2"}))
+        << "names are compared without regard to letter case";
 }
 
 } // namespace
