@@ -35,30 +35,29 @@ void bindFields(DbfTable &table)
 
 BoundRecord::BoundRecord(const DbfTable &table) : m_table(table)
 {
-    for (const RecordField &f : recordFields())
-        m_index.push_back(table.fieldIndex(f.binding.name));
+    const auto &fields = recordFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const int at = table.fieldIndex(fields[i].binding.name);
+        if (at >= 0)
+            m_slots.push_back({i, at});
+    }
 }
 
 bool BoundRecord::holds(const QString &name) const
 {
     const auto &fields = recordFields();
-    for (size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i].binding.name.compare(name, Qt::CaseInsensitive) == 0)
-            return m_index[i] >= 0;
-    }
-    return false;
+    return std::any_of(m_slots.begin(), m_slots.end(), [&](const Slot &slot) {
+        return fields[slot.field].binding.name.compare(name, Qt::CaseInsensitive) == 0;
+    });
 }
 
 template <typename TextOf> ParticipantRow BoundRecord::readWith(TextOf &&textOf) const
 {
     ParticipantRow row;
     const auto &fields = recordFields();
-    for (size_t i = 0; i < fields.size(); ++i) {
-        const int at = m_index[i];
-        if (at < 0)
-            continue;
-        const RecordField &f = fields[i];
-        QString text = textOf(at);
+    for (const Slot &slot : m_slots) {
+        const RecordField &f = fields[slot.field];
+        QString text = textOf(slot.at);
         if (f.text) {
             row.*(f.text) = std::move(text);
         } else if (!text.isEmpty()) {
@@ -83,16 +82,15 @@ ParticipantRow BoundRecord::current() const
 void BoundRecord::write(DbfTable &table, const ParticipantRow &row, bool withPlace) const
 {
     const auto &fields = recordFields();
-    for (size_t i = 0; i < fields.size(); ++i) {
-        const int at = m_index[i];
-        const RecordField &f = fields[i];
-        if (at < 0 || (!f.carried && !withPlace))
+    for (const Slot &slot : m_slots) {
+        const RecordField &f = fields[slot.field];
+        if (!f.carried && !withPlace)
             continue;
         if (f.text) {
-            table.setFieldText(at, row.*(f.text));
+            table.setFieldText(slot.at, row.*(f.text));
         } else {
             const std::optional<int> n = row.*(f.number);
-            table.setFieldText(at, n ? QString::number(*n) : QString());
+            table.setFieldText(slot.at, n ? QString::number(*n) : QString());
         }
     }
 }

@@ -140,15 +140,12 @@ public:
     template <typename Text> void make(RecordMaker &record, const ParticipantOf<Text> &row) const
     {
         const auto &fields = recordFieldsOf<Text>();
-        for (size_t i = 0; i < fields.size(); ++i) {
-            const int at = m_index[i];
-            if (at < 0)
-                continue;
-            const RecordFieldOf<Text> &f = fields[i];
+        for (const Slot &slot : m_slots) {
+            const RecordFieldOf<Text> &f = fields[slot.field];
             if (f.text)
-                put(record, at, row.*(f.text));
+                put(record, slot.at, row.*(f.text));
             else
-                record.setNumber(at, row.*(f.number));
+                record.setNumber(slot.at, row.*(f.number));
         }
     }
 
@@ -161,8 +158,13 @@ private:
     }
     template <typename TextOf> ParticipantRow readWith(TextOf &&textOf) const;
 
+    // A record field the table binds: its index in recordFields() and among the bound fields.
+    struct Slot {
+        size_t field;
+        int at;
+    };
     const DbfTable &m_table;
-    std::vector<int> m_index; // by record field: its bound index, -1 when not bound
+    std::vector<Slot> m_slots; // in the record's order
 };
 
 } // namespace lotdraw::dbf::participant

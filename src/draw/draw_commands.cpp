@@ -92,11 +92,11 @@ const QString kNoRoom = QStringLiteral("Участников больше чем
 // Writes a participant into a place: whatever goes with the name that the sheet holds (a field
 // the list does without is written blank). A write that fails leaves the place as the file holds
 // it, not half edited.
-void fillPlace(dbf::DbfTable &sheet, const ParticipantRow &who)
+void fillPlace(dbf::DbfTable &sheet, const BoundRecord &record, const ParticipantRow &who)
 {
     sheet.edit();
     try {
-        BoundRecord(sheet).write(sheet, who);
+        record.write(sheet, who);
         sheet.post();
     } catch (...) {
         sheet.cancel();
@@ -248,9 +248,10 @@ DrawOutcome drawLots(store::Store &store, store::Ui &ui)
     outcome.withTeams = teamsInPlay(view.places, plan.teams);
     const std::vector<int> where = outcome.withTeams ? drawWithTeams(view.places, plan.teams)
                                                      : probePlaces(view.places, plan.placed.size());
+    const BoundRecord sheetRecord(sheet);
     for (size_t i = 0; i < plan.placed.size(); ++i) {
         sheet.go(where[i]);
-        fillPlace(sheet, plan.placed[i]);
+        fillPlace(sheet, sheetRecord, plan.placed[i]);
         ++outcome.placed;
     }
     QStringList told;
@@ -338,7 +339,7 @@ void moveParticipant(store::Store &store, store::Ui &ui)
 
     // The place first: the table puts it back itself when the write fails.
     try {
-        fillPlace(sheet, mover);
+        fillPlace(sheet, BoundRecord(sheet), mover);
     } catch (const Error &e) {
         failMove(e, kNotMoved);
     }
