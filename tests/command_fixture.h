@@ -81,6 +81,15 @@ protected:
     {
         testsupport::writeAll(listPath(), dbftest::teamListFile(participants));
     }
+    // Tables with teams and seeds.
+    void writeSeedSheet(const std::vector<dbftest::SeededRow> &places)
+    {
+        testsupport::writeAll(sheetPath(), dbftest::seedListFile(places));
+    }
+    void writeSeedList(const std::vector<dbftest::SeededRow> &participants)
+    {
+        testsupport::writeAll(listPath(), dbftest::seedListFile(participants));
+    }
 
     // What the window does when it first takes the focus.
     void open()
@@ -130,6 +139,20 @@ protected:
         QStringList out = fileRows(path);
         for (int r = 0; team >= 0 && r < out.size(); ++r)
             out[r] += '|' + s.text(r, team);
+        return out;
+    }
+    // "name:seed" per live record ("name:" for none), or the names alone for a file without
+    // seeds.
+    static QStringList fileSeeds(const QString &path)
+    {
+        const auto s = lotdraw::dbf::TableSnapshot::read(path);
+        const int seed = s.fieldIndex("SEED");
+        QStringList out;
+        for (int r = 0; r < s.rowCount(); ++r) {
+            const auto n = seed >= 0 ? s.number(r, seed) : std::nullopt;
+            out << s.text(r, s.fieldIndex("FIO")) +
+                       (seed < 0 ? QString() : ':' + (n ? QString::number(*n) : QString()));
+        }
         return out;
     }
     QStringList listFileRows() const { return fileRows(listPath()); }

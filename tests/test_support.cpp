@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include "common/error.h"
 #include "common/file.h"
 
 #include <QApplication>
@@ -68,6 +69,18 @@ void writeAll(const QString &path, const QByteArray &bytes)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
         throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+QString errorOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const lotdraw::Error &e) {
+        return e.message();
+    } catch (const lotdraw::Abort &) {
+        return QStringLiteral("<abort>");
+    }
+    return QStringLiteral("<no error>");
 }
 
 bool haveProgram(const QString &name)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <ostream>
 
 // GoogleTest prints QString values as text.
@@ -47,6 +48,10 @@ public:
     NoNewFiles(const NoNewFiles &) = delete;
     NoNewFiles &operator=(const NoNewFiles &) = delete;
 };
+
+// What an action throws: the text of a lotdraw::Error, "<abort>" for the silent cancellation,
+// "<no error>" when it throws nothing.
+QString errorOf(const std::function<void()> &action);
 
 // True when a program of that name is on PATH.
 bool haveProgram(const QString &name);

@@ -8,7 +8,7 @@
 //                                             <dir>, the list filled by the table's own write
 //   bench_dbf --table <path> [benchmark flags] runs the benchmarks on copies of it
 #include "common/error.h"
-#include "dbf/dbf_io.h"
+#include "dbf/create_table.h"
 #include "dbf/dbf_table.h"
 #include "dbf/participant_record.h"
 #include "dbf/table_snapshot.h"

@@ -16,8 +16,9 @@
 // The journal: one draw of 32 appended to a journal of 1,000 such draws, which the program
 // rewrites beside itself and renames, against the floor of that rewrite (read, write, flush,
 // rename) of the same file in the same run.
+#include "bench_main.h"
 #include "common/error.h"
-#include "dbf/dbf_io.h"
+#include "dbf/create_table.h"
 #include "dbf/participant_record.h"
 #include "draw/bracket_draw.h"
 #include "draw/draw_commands.h"
@@ -25,6 +26,7 @@
 #include "draw/team_draw.h"
 #include "durable_floor.h"
 #include "list/list_commands.h"
+#include "quiet_ui.h"
 #include "ratio_reporter.h"
 #include "sample_list.h"
 #include "store/draw_journal.h"
@@ -45,29 +47,17 @@ using namespace lotdraw;
 
 namespace {
 
-class BenchUi : public store::Ui {
-public:
-    int messages = 0;
-    void showMessage(const QString &) override { ++messages; }
-    bool askQuestion(const QString &) override { return false; }
-    void showStatus(const QString &) override {}
-    std::optional<FileAnswer> askFile(const FileRequest &) override { return std::nullopt; }
-};
+using dbf::participant::kSeed;
+using dbf::participant::kTeam;
 
-const QString kSeed = QStringLiteral("SEED");
-
-// The shipped list's fields and SEED after them (N 2), filled through the table's own write:
+// The shipped list's fields and SEED after them, filled through the table's own write:
 // participant i in club i mod `clubs`, the first `seeds` seeded 1, 2, ...
 void writeSeededList(const QString &dir, int participants, int clubs, int seeds)
 {
     const QString path = QDir(dir).filePath(QStringLiteral("name.dbf"));
-    std::vector<dbf::FieldDescriptor> fields =
-        dbf::participant::fileFields(dbf::participant::Team::With);
-    fields.push_back({kSeed, 'N', 2, 0, 0});
-    dbf::createTableFile(path, fields);
+    dbf::createTableFile(path, dbf::participant::fileFields({kTeam, kSeed}));
     dbf::DbfTable table;
     dbf::participant::bindFields(table);
-    table.addField({kSeed, dbf::FieldKind::SmallInt, 0, false, true});
     table.setTableName(path);
     table.setExclusive(true);
     table.open();
@@ -87,7 +77,7 @@ struct World {
     QTemporaryDir dir;
     QTextDocument header;
     store::Store store{header};
-    BenchUi ui;
+    QuietStoreUi ui;
 
     explicit World(int participants, int clubs = 0, int seeds = 0)
     {
@@ -373,21 +363,15 @@ void printTeamRatios(const RatioReporter &reporter)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto small = reporter.times.find("BM_Draw32Into32/real_time");
-    const auto large = reporter.times.find("BM_Draw100000Into32/real_time");
-    if (small != reporter.times.end() && large != reporter.times.end() && small->second > 0) {
-        std::printf("\ndraw of 32 into 32 with its store cycle: %.2f ms\n"
-                    "draw of 100000 into 32, stopping at the message: %.2f ms\n"
-                    "ratio %.2f\n",
-                    small->second, large->second, large->second / small->second);
-    }
-    printTeamRatios(reporter);
-    benchmark::Shutdown();
-    return 0;
+    return benchmarkMain<QGuiApplication>(argc, argv, [](const RatioReporter &reporter) {
+        const auto small = reporter.times.find("BM_Draw32Into32/real_time");
+        const auto large = reporter.times.find("BM_Draw100000Into32/real_time");
+        if (small != reporter.times.end() && large != reporter.times.end() && small->second > 0) {
+            std::printf("\ndraw of 32 into 32 with its store cycle: %.2f ms\n"
+                        "draw of 100000 into 32, stopping at the message: %.2f ms\n"
+                        "ratio %.2f\n",
+                        small->second, large->second, large->second / small->second);
+        }
+        printTeamRatios(reporter);
+    });
 }

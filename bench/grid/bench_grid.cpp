@@ -11,8 +11,10 @@
 // With teams, participant i is in club i mod 4: the 8 placed share their clubs two by two, so the
 // draw with teams runs, which the benchmark checks at every draw.
 #include "app/main_form.h"
+#include "bench_main.h"
 #include "draw/team_draw.h"
 #include "grid/data_grid.h"
+#include "quiet_window_ui.h"
 #include "ratio_reporter.h"
 #include "sample_list.h"
 
@@ -33,26 +35,11 @@ namespace {
 constexpr int kLong = 1000000;
 constexpr int kShort = 100;
 
-// The boxes of the window, counted and answered at once.
-class QuietUi : public app::WindowUi {
-public:
-    int boxes = 0;
-    void showMessage(const QString &) override { ++boxes; }
-    bool askQuestion(const QString &) override { return ++boxes, false; }
-    std::optional<FileAnswer> askFile(const FileRequest &) override { return std::nullopt; }
-    void showError(const QString &message) override
-    {
-        ++boxes;
-        std::fprintf(stderr, "error: %s\n", qPrintable(message));
-    }
-    bool confirm(const QString &) override { return ++boxes, false; }
-};
-
 // A program folder with a sheet of 8 places and a list of `participants`, and the window open on
 // it.
 struct World {
     QTemporaryDir dir;
-    QuietUi ui;
+    QuietWindowUi ui;
     std::unique_ptr<app::TMainForm> form;
 
     World(int participants, bool teams)
@@ -124,7 +111,7 @@ void draw(benchmark::State &state, bool teams)
         state.PauseTiming();
         w.form->ToolButton12->click(); // a fresh sheet of 8 free places
         w.settle();
-        w.ui.boxes = 0;
+        w.ui.forget();
         state.ResumeTiming();
         w.form->ToolButton4->click();
         w.settle();
@@ -132,7 +119,7 @@ void draw(benchmark::State &state, bool teams)
     }
     // The long list fills the sheet and stops at the message; the empty one places nobody and
     // says so.
-    if (w.ui.boxes != 1)
+    if (w.ui.boxes() != 1)
         state.SkipWithError("the draw did not end as it should");
     const draw::TeamDrawCounts after = draw::teamDrawCounts();
     if (after.runs - before.runs != (teams && anyone ? draws : 0) || after.greedy != before.greedy)
@@ -185,21 +172,15 @@ void printRatio(const RatioReporter &r, const char *what, const std::string &nam
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
-    printRatio(reporter, "cursor move to the last row", "BM_MoveToLast");
-    // An empty list has nobody to place: the draw says so and runs no store cycle.
-    const char *nobody = " (nobody to place, no store cycle)";
-    printRatio(reporter, "draw into 8 places with its store cycle", "BM_Draw", nobody);
-    printRatio(reporter, "the same with teams in 4 clubs, the draw with teams", "BM_DrawTeams",
-               nobody);
-    std::fflush(stdout);
-    worlds.clear();
-    benchmark::Shutdown();
-    return 0;
+    return benchmarkMain<QApplication>(argc, argv, [](const RatioReporter &reporter) {
+        std::printf("\n");
+        printRatio(reporter, "cursor move to the last row", "BM_MoveToLast");
+        // An empty list has nobody to place: the draw says so and runs no store cycle.
+        const char *nobody = " (nobody to place, no store cycle)";
+        printRatio(reporter, "draw into 8 places with its store cycle", "BM_Draw", nobody);
+        printRatio(reporter, "the same with teams in 4 clubs, the draw with teams", "BM_DrawTeams",
+                   nobody);
+        std::fflush(stdout);
+        worlds.clear();
+    });
 }

@@ -13,10 +13,11 @@
 // numbers 1..9999 and blanks after them, and each deletion renumbers as far as the field allows
 // (the first one says so once), which is the work being measured.
 #include "common/error.h"
-#include "dbf/dbf_io.h"
+#include "dbf/create_table.h"
 #include "durable_floor.h"
 #include "list/file/list_file.h"
 #include "list/list_commands.h"
+#include "quiet_ui.h"
 #include "ratio_reporter.h"
 #include "sample_list.h"
 #include "store/store.h"
@@ -39,37 +40,17 @@ namespace {
 constexpr int kParticipants = 100000;
 constexpr int kMillion = 1000000;
 
-// Counts what it is told rather than printing it, so that the output stays readable.
-class BenchUi : public store::Ui {
-public:
-    QString answer;
-    bool failed = false;
-    int messages = 0;
-    int questions = 0;
-    void showMessage(const QString &text) override
-    {
-        // A list past the number field's reach is told so; anything else is a failure.
-        if (!text.startsWith(QStringLiteral("Номер участника")))
-            failed = true;
-        ++messages;
-    }
-    bool askQuestion(const QString &) override
-    {
-        ++questions;
-        return false;
-    }
-    void showStatus(const QString &) override {}
-    std::optional<FileAnswer> askFile(const FileRequest &) override
-    {
-        return FileAnswer{answer, list::kTableFilter};
-    }
+// A list past the number field's reach is told so; any other message is a failure.
+struct ListUi : QuietStoreUi {
+    ListUi() { expected = QStringLiteral("Номер участника"); }
+    void answerWith(const QString &path) { fileAnswer = FileAnswer{path, list::kTableFilter}; }
 };
 
 struct World {
     QTemporaryDir dir;
     QTextDocument header;
     store::Store store{header};
-    BenchUi ui;
+    ListUi ui;
 
     QString path(const QString &name) const { return dir.filePath(name); }
 };
@@ -87,7 +68,7 @@ bool writeMillionCsv(const QString &path)
     writeShippedTables(maker.dir.path(), kMillion, kClubs);
     maker.store.setExecutableDirForTesting(maker.dir.path());
     store::OpenStore(maker.store, maker.ui);
-    maker.ui.answer = path;
+    maker.ui.answerWith(path);
     list::saveList(maker.store, maker.ui);
     store::CloseStore(maker.store, maker.ui);
     return !maker.ui.failed && QFile::exists(path);
@@ -150,21 +131,21 @@ void BM_DeleteOne(benchmark::State &state)
 void save(const QString &name)
 {
     World &w = *g_world;
-    w.ui.answer = w.path(name);
+    w.ui.answerWith(w.path(name));
     list::saveList(w.store, w.ui);
 }
 
 void load(const QString &name)
 {
     World &w = *g_world;
-    w.ui.answer = w.path(name);
+    w.ui.answerWith(w.path(name));
     list::loadList(w.store, w.ui);
 }
 
 void loadMillion()
 {
     World &w = *g_million;
-    w.ui.answer = w.path("million.csv");
+    w.ui.answerWith(w.path("million.csv"));
     list::loadList(w.store, w.ui);
 }
 

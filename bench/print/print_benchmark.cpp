@@ -7,6 +7,7 @@
 #include "preview/report_preview.h"
 #include "preview/widget_report_ui.h"
 #include "print/print_commands.h"
+#include "quiet_ui.h"
 #include "ratio_reporter.h"
 #include "report/report.h"
 #include "store/sheet_sizes.h"
@@ -33,18 +34,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct QuietUi : lotdraw::store::Ui {
-    void showMessage(const QString &text) override
-    {
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-    }
-    bool askQuestion(const QString &text) override
-    {
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-        return false;
-    }
-    void showStatus(const QString &) override {}
-    std::optional<FileAnswer> askFile(const FileRequest &) override { return std::nullopt; }
+// The program's boxes, each told on the error output.
+struct EchoUi : QuietStoreUi {
+    EchoUi() { echo = true; }
 };
 
 const char *const names[] = {"Иванов Иван Иванович",
@@ -121,7 +113,7 @@ struct Setup {
     QString savedCurrent = QDir::currentPath();
     QTextDocument header;
     lotdraw::store::Store store{header};
-    QuietUi ui;
+    EchoUi ui;
     ShownPreviewUi reportUi;
     lotdraw::report::Report report{{.name = QStringLiteral("frReport1")}};
 

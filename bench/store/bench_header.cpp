@@ -9,10 +9,12 @@
 // of the file into an editor of the header editor's size and font, laid out there (goal: about
 // 1, where twice the work would be 2). Prints the ratios.
 #include "app/main_form.h"
+#include "bench_main.h"
 #include "dbf/dbf_table.h"
 #include "dbf/participant_record.h"
 #include "dbf/table_snapshot.h"
 #include "draw/random.h"
+#include "quiet_window_ui.h"
 #include "ratio_reporter.h"
 #include "rtf/rtf.h"
 #include "store/store.h"
@@ -43,23 +45,6 @@ namespace {
 enum Header { OneLine = 0, LongParagraphs = 1, EmptyParagraphs = 2 };
 
 // The boxes of the window, counted and answered at once.
-class QuietUi : public app::WindowUi {
-public:
-    int boxes = 0;
-    void showMessage(const QString &text) override { note(text); }
-    bool askQuestion(const QString &text) override { return note(text), false; }
-    std::optional<FileAnswer> askFile(const FileRequest &) override { return std::nullopt; }
-    void showError(const QString &text) override { note(text); }
-    bool confirm(const QString &text) override { return note(text), false; }
-
-private:
-    void note(const QString &text)
-    {
-        ++boxes;
-        std::fprintf(stderr, "box: %s\n", qPrintable(text));
-    }
-};
-
 // The header text: one line; or as many paragraphs as the file the program writes for them holds
 // under 1 MB, of 9,999 characters each (of letters that RTF writes as they are: the most
 // characters a header can have) or empty.
@@ -93,13 +78,14 @@ QTextDocument *makeHeader(Header kind)
 // engine, and the header written by the program's writer; then the window open on them.
 struct World {
     QTemporaryDir dir;
-    QuietUi ui;
+    QuietWindowUi ui;
     std::unique_ptr<app::TMainForm> form;
     qint64 headerBytes = 0;
     int headerBlocks = 0;
 
     explicit World(Header kind)
     {
+        ui.echo = true;
         for (const char *table : {"sort.dbf", "name.dbf"})
             QFile::copy(QStringLiteral(LOTDRAW_SHIPPED_DATA_DIR "/") + table, dir.filePath(table));
         for (const char *table : {"sort.dbf", "name.dbf"})
@@ -188,7 +174,7 @@ void BM_DrawWithHeader(benchmark::State &state)
         allPlaced = allPlaced && w.placed() == 8;
         state.ResumeTiming();
     }
-    if (!allPlaced || w.ui.boxes != 0 || !w.holdsItsHeader())
+    if (!allPlaced || w.ui.boxes() != 0 || !w.holdsItsHeader())
         state.SkipWithError(
             "the draw did not place everyone, or the header is not the one written");
     state.counters["header_bytes"] = double(w.headerBytes);
@@ -204,7 +190,7 @@ void BM_StartWithHeader(benchmark::State &state)
         state.ResumeTiming();
         w.start();
     }
-    if (w.ui.boxes != 0 || !w.holdsItsHeader())
+    if (w.ui.boxes() != 0 || !w.holdsItsHeader())
         state.SkipWithError("the window did not start with the header written");
     state.counters["header_bytes"] = double(w.headerBytes);
 }
@@ -274,29 +260,25 @@ void printRatios(const RatioReporter &r, const char *what, const std::string &na
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
-    printRatios(reporter, "draw of 8 into 8 places with its store cycle", "BM_DrawWithHeader", 1.5);
-    printRatios(reporter, "start to the window laid out and painted", "BM_StartWithHeader", 0);
-    // What the header adds to the start, against one load and layout of it.
-    const double oneLine = reporter.time("BM_StartWithHeader/0/real_time");
-    for (const Header kind : {LongParagraphs, EmptyParagraphs}) {
-        const QByteArray arg = "/" + QByteArray::number(int(kind)) + "/real_time";
-        const double start = reporter.time(("BM_StartWithHeader" + arg).toStdString());
-        const double once = reporter.time(("BM_LoadHeaderOnce" + arg).toStdString());
-        if (oneLine > 0 && start > 0 && once > 0)
-            std::printf("the start's header, %s: %.2f ms above one line; one load laid out %.2f "
-                        "ms; ratio %.2f (goal about 1: laid out once)\n",
-                        kind == LongParagraphs ? "long paragraphs" : "empty paragraphs",
-                        start - oneLine, once, (start - oneLine) / once);
-    }
-    std::fflush(stdout);
-    worlds.clear();
-    benchmark::Shutdown();
-    return 0;
+    return benchmarkMain<QApplication>(argc, argv, [](const RatioReporter &reporter) {
+        std::printf("\n");
+        printRatios(reporter, "draw of 8 into 8 places with its store cycle", "BM_DrawWithHeader",
+                    1.5);
+        printRatios(reporter, "start to the window laid out and painted", "BM_StartWithHeader", 0);
+        // What the header adds to the start, against one load and layout of it.
+        const double oneLine = reporter.time("BM_StartWithHeader/0/real_time");
+        for (const Header kind : {LongParagraphs, EmptyParagraphs}) {
+            const QByteArray arg = "/" + QByteArray::number(int(kind)) + "/real_time";
+            const double start = reporter.time(("BM_StartWithHeader" + arg).toStdString());
+            const double once = reporter.time(("BM_LoadHeaderOnce" + arg).toStdString());
+            if (oneLine > 0 && start > 0 && once > 0)
+                std::printf(
+                    "the start's header, %s: %.2f ms above one line; one load laid out %.2f "
+                    "ms; ratio %.2f (goal about 1: laid out once)\n",
+                    kind == LongParagraphs ? "long paragraphs" : "empty paragraphs",
+                    start - oneLine, once, (start - oneLine) / once);
+        }
+        std::fflush(stdout);
+        worlds.clear();
+    });
 }

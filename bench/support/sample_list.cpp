@@ -1,7 +1,7 @@
 #include "sample_list.h"
 
 #include "common/error.h"
-#include "dbf/dbf_io.h"
+#include "dbf/create_table.h"
 #include "dbf/dbf_table.h"
 #include "dbf/participant_record.h"
 
@@ -43,8 +43,9 @@ void fill(const QString &path, const std::vector<FieldValue> &values)
 
 void writeSampleList(const QString &path, int count, bool teams)
 {
-    createTableFile(path, participant::fileFields(teams ? participant::Team::With
-                                                        : participant::Team::Without));
+    createTableFile(path,
+                    participant::fileFields(teams ? participant::OptionalFields{participant::kTeam}
+                                                  : participant::OptionalFields{}));
     fill(path, sampleValues(count, teams, 50));
 }
 

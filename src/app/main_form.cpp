@@ -345,27 +345,53 @@ void TMainForm::buildWindow()
     const QColor navy(0, 0, 128);
     using dbf::participant::kFio;
     using dbf::participant::kPlace;
+    using dbf::participant::kSeed;
     using dbf::participant::kTeam;
+    // Both grids' columns in the order shown, each a field of the participant record with its
+    // title from there; the sheet calls its numbers places, which only the program writes. An
+    // optional field is shown only for tables that hold it; the names keep their width beside it.
     // A name of 35 letters is shown whole in either grid, and the team beside it takes the rest,
-    // at least its title (the columns' widths count at 96 dots per inch).
-    const int name = nameColumnWidth() * 96 / logicalDpiX();
-    const int team = teamColumnWidth() * 96 / logicalDpiX();
-    // The team is shown only for tables that hold it; the names keep their width beside it.
-    RxDBGrid2 =
-        new grid::DataGrid(m_store.AT2,
-                           {{kPlace, QStringLiteral("№"), false, false, QColor(Qt::black), 0},
-                            {kFio, QStringLiteral("ФИО"), false, true, navy, name},
-                            {kTeam, QStringLiteral("Команда"), false, false, navy, team, true}},
-                           Panel1);
+    // at least its title; the seed takes its title.
+    struct Column {
+        const QString &field;
+        QString sheetTitle; // empty: the record's title
+        bool bold;
+        int width; // pixels of this screen; 0: the number's, px(44)
+    };
+    auto titled = [this](const QString &field) {
+        return titleColumnWidth(dbf::participant::recordField(field)->title);
+    };
+    const Column columns[] = {
+        {kPlace, QStringLiteral("Место"), false, 0},
+        {kSeed, {}, false, titled(kSeed)},
+        {kFio, {}, true, nameColumnWidth()},
+        {kTeam, {}, false, std::max(titled(kTeam), (nameColumnWidth() + 2) / 3)},
+    };
+    int columnsWidth = 0;
+    for (const Column &c : columns)
+        columnsWidth += c.width > 0 ? c.width : px(44);
+    auto gridColumns = [&](bool sheet) {
+        std::vector<grid::GridColumn> out;
+        for (const Column &c : columns) {
+            const dbf::participant::RecordField &f = *dbf::participant::recordField(c.field);
+            const bool place = c.field == kPlace;
+            grid::GridColumn g;
+            g.field = f.binding.name;
+            g.title = sheet && !c.sheetTitle.isEmpty() ? c.sheetTitle : f.title;
+            g.readOnly = sheet && place;
+            g.bold = c.bold || (sheet && place);
+            g.color = sheet ? (place ? navy : QColor()) : (place ? QColor(Qt::black) : navy);
+            g.width = c.width * 96 / logicalDpiX(); // the grid counts at 96 dots per inch
+            g.optional = f.binding.optional;
+            out.push_back(g);
+        }
+        return out;
+    };
+    RxDBGrid2 = new grid::DataGrid(m_store.AT2, gridColumns(false), Panel1);
     RxDBGrid2->setObjectName(QStringLiteral("RxDBGrid2"));
     setHint(RxDBGrid2, QStringLiteral("Список для жеребьевки"));
 
-    RxDBGrid1 =
-        new grid::DataGrid(m_store.AT1,
-                           {{kPlace, QStringLiteral("Место"), true, true, navy, 0},
-                            {kFio, QStringLiteral("ФИО"), false, true, QColor(), name},
-                            {kTeam, QStringLiteral("Команда"), false, false, QColor(), team, true}},
-                           Panel1);
+    RxDBGrid1 = new grid::DataGrid(m_store.AT1, gridColumns(true), Panel1);
     RxDBGrid1->setObjectName(QStringLiteral("RxDBGrid1"));
     setHint(RxDBGrid1, QStringLiteral("Пуля"));
     // The sheet's places are fixed: Enter on the last one writes it and begins no row.
@@ -377,11 +403,12 @@ void TMainForm::buildWindow()
         g->setColumnWidth(0, px(44));
         // A refused keystroke or paste is explained where the hints go, without a box.
         g->setMessageSink([this](const QString &m) { showNotice(m); });
-        // The names fill the grid, or the team beside them.
+        // The names fill the grid, or the team beside them; with room for every optional column
+        // too, so that a table that holds them all needs no scroll bar across either.
         g->horizontalHeader()->setStretchLastSection(true);
         const int needed = 2 * g->frameWidth() + g->verticalHeader()->sizeHint().width() +
                            g->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g) +
-                           px(44) + nameColumnWidth() + teamColumnWidth();
+                           columnsWidth;
         m_across = std::max(m_across, qreal(needed) / designWidth);
     }
 
@@ -435,14 +462,13 @@ int TMainForm::nameColumnWidth() const
     return int(std::ceil(letters)) + 2 * margin;
 }
 
-int TMainForm::teamColumnWidth() const
+int TMainForm::titleColumnWidth(const QString &title) const
 {
-    // Its bold title, and a third of a name.
+    // The title in the header's bold type, and the section's margins.
     QFont bold = font();
     bold.setBold(true);
     const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin) + 2;
-    return std::max(QFontMetrics(bold).horizontalAdvance(QStringLiteral("Команда")) + 2 * margin,
-                    (nameColumnWidth() + 2) / 3);
+    return QFontMetrics(bold).horizontalAdvance(title) + 2 * margin;
 }
 
 void TMainForm::layOut()

@@ -112,8 +112,8 @@ private:
     int px(int designPixels) const;
     int across(int designPixels) const; // widths and places across, which the names decide
     int headerEditorHeight(int clientHeight) const;
-    int nameColumnWidth() const; // shows a name of 35 letters
-    int teamColumnWidth() const; // shows the team's title and a third of a name
+    int nameColumnWidth() const;                      // shows a name of 35 letters
+    int titleColumnWidth(const QString &title) const; // shows a column's title
     void buildWindow();
     void layOut();
     void setCurrentHint(const QString &hint);

@@ -2,7 +2,7 @@
 
 #include "common/error.h"
 #include "common/file.h"
-#include "dbf/dbf_io.h"
+#include "dbf/create_table.h"
 
 #include <QAbstractEventDispatcher>
 #include <QFileInfo>

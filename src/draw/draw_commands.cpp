@@ -13,8 +13,9 @@
 
 namespace lotdraw::draw {
 
+using dbf::ParticipantRow;
 using dbf::TableState;
-using dbf::participant::kFio;
+using dbf::participant::BoundRecord;
 using dbf::participant::kPlace;
 using dbf::participant::kTeam;
 
@@ -22,7 +23,7 @@ using dbf::participant::kTeam;
 
 void buildSheet(store::Store &store, store::Ui &ui, int places)
 {
-    dbf::DbfTable &sheet = store.AT1;
+    dbf::DbfTable &sheet = store.sheet();
     store.SheetBuilding = true;
     try {
         // A name being typed into a place belongs to the old sheet: it is dropped, not written
@@ -57,8 +58,8 @@ void buildSheet(store::Store &store, store::Ui &ui, int places)
 
 void installSheetGuards(store::Store &store)
 {
-    store.AT1.onNewRecord = [&store](dbf::DbfTable &) { refuseNewPlace(store); };
-    store.AT1.beforeDelete = [&store](dbf::DbfTable &) { refusePlaceDeletion(store); };
+    store.sheet().onNewRecord = [&store](dbf::DbfTable &) { refuseNewPlace(store); };
+    store.sheet().beforeDelete = [&store](dbf::DbfTable &) { refusePlaceDeletion(store); };
 }
 
 void refuseNewPlace(const store::Store &store)
@@ -91,26 +92,14 @@ namespace {
 
 const QString kNoRoom = QStringLiteral("Участников больше чем свободных мест!");
 
-// The participant's seed: bound only where a table's file has the field.
-const QString kSeed = QStringLiteral("SEED");
-
-int seedOf(const QString &text)
-{
-    return std::max(0, text.trimmed().toInt());
-}
-
-// Writes a participant into a place: the name, and the team where the sheet holds one (none when
-// the list has no teams).
-// A write that fails leaves the place as the file holds it, not half edited.
-void fillPlace(dbf::DbfTable &sheet, const QString &name, const QString &team, int seed = 0)
+// Writes a participant into a place: whatever goes with the name that the sheet holds (a field
+// the list does without is written blank). A write that fails leaves the place as the file holds
+// it, not half edited.
+void fillPlace(dbf::DbfTable &sheet, const BoundRecord &record, const ParticipantRow &who)
 {
     sheet.edit();
     try {
-        sheet.setFieldText(kFio, name);
-        if (sheet.fieldIndex(kTeam) >= 0)
-            sheet.setFieldText(kTeam, team);
-        if (sheet.fieldIndex(kSeed) >= 0)
-            sheet.setFieldText(kSeed, seed > 0 ? QString::number(seed) : QString());
+        record.write(sheet, who);
         sheet.post();
     } catch (...) {
         sheet.cancel();
@@ -121,14 +110,14 @@ void fillPlace(dbf::DbfTable &sheet, const QString &name, const QString &team, i
 // Whether both tables hold teams: only then does a participant's team tell namesakes apart.
 bool bothHoldTeams(const store::Store &store)
 {
-    return store.AT1.fieldIndex(kTeam) >= 0 && store.AT2.fieldIndex(kTeam) >= 0;
+    return BoundRecord(store.sheet()).holds(kTeam) && BoundRecord(store.list()).holds(kTeam);
 }
 
 // Who a participant is, as the draw and the move compare the list with the sheet: the name and,
 // where both tables hold teams, the team, each trimmed and case-folded as teams are.
-QString personKey(const QString &name, const QString &team, bool withTeam)
+QString personKey(const ParticipantRow &who, bool withTeam)
 {
-    return teamKey(name) + QChar(0) + (withTeam ? teamKey(team) : QString());
+    return teamKey(who.fio) + QChar(0) + (withTeam ? teamKey(who.team) : QString());
 }
 
 // The sheet as a draw finds it: its places, and how often each person stands there.
@@ -140,21 +129,19 @@ struct SheetView {
 
 SheetView readSheet(store::Store &store)
 {
-    dbf::DbfTable &sheet = store.AT1;
-    const bool sheetTeams = sheet.fieldIndex(kTeam) >= 0;
+    dbf::DbfTable &sheet = store.sheet();
+    const BoundRecord record(sheet);
     const bool withTeam = bothHoldTeams(store);
     SheetView view;
     for (int k = 1; k <= store.PlaceCount; ++k) {
         sheet.go(k); // a name being typed into a place is written first
         SheetPlace place;
-        const QString name = sheet.fieldText(kFio);
-        place.free = isFreePlace(name);
+        const ParticipantRow occupant = record.current();
+        place.free = isFreePlace(occupant.fio);
         if (!place.free) {
-            if (sheetTeams)
-                place.team = sheet.fieldText(kTeam);
-            if (sheet.fieldIndex(kSeed) >= 0)
-                place.seed = seedOf(sheet.fieldText(kSeed));
-            ++view.standing[personKey(name, place.team, withTeam)];
+            place.team = occupant.team;
+            place.seed = occupant.seed.value_or(0);
+            ++view.standing[personKey(occupant, withTeam)];
         } else {
             ++view.freePlaces;
         }
@@ -166,41 +153,36 @@ SheetView readSheet(store::Store &store)
 // Whom a draw places: the list's rows in order, passing over those without a name and those who
 // stand on the sheet, until the free places are taken.
 struct DrawPlan {
-    std::vector<int> rows;
-    QStringList teams;      // of each row placed, empty without a team
-    std::vector<int> seeds; // of each row placed, 0 without a seed
+    std::vector<ParticipantRow> placed;
+    QStringList teams; // of each one placed, empty without a team
     int alreadyOnSheet = 0;
     bool noRoom = false; // someone after them found no free place
 };
 
 DrawPlan planDraw(store::Store &store, SheetView &view)
 {
-    const dbf::DbfTable &list = store.AT2;
-    const int fio = list.fieldIndex(kFio);
-    const int team = list.fieldIndex(kTeam);
-    const int seed = list.fieldIndex(kSeed);
+    const dbf::DbfTable &list = store.list();
+    const BoundRecord record(list);
     const bool withTeam = bothHoldTeams(store);
     DrawPlan plan;
     // Read no further than the free places need, so that a long list draws as quickly as a
     // short one.
     for (int r = 0; r < list.rowCount(); ++r) {
-        const QString name = list.rowText(r, fio);
-        if (isFreePlace(name))
+        ParticipantRow who = record.read(r);
+        if (isFreePlace(who.fio))
             continue;
-        const QString teamName = team >= 0 ? list.rowText(r, team) : QString();
-        const auto on = view.standing.find(personKey(name, teamName, withTeam));
+        const auto on = view.standing.find(personKey(who, withTeam));
         if (on != view.standing.end() && *on > 0) {
             --*on;
             ++plan.alreadyOnSheet;
             continue;
         }
-        if (int(plan.rows.size()) == view.freePlaces) {
+        if (int(plan.placed.size()) == view.freePlaces) {
             plan.noRoom = true;
             break;
         }
-        plan.rows.push_back(r);
-        plan.teams << teamName;
-        plan.seeds.push_back(seed >= 0 ? seedOf(list.rowText(r, seed)) : 0);
+        plan.teams << who.team;
+        plan.placed.push_back(std::move(who));
     }
     return plan;
 }
@@ -240,8 +222,8 @@ QString leftOutText(int n)
 
 DrawOutcome drawLots(store::Store &store, store::Ui &ui)
 {
-    dbf::DbfTable &list = store.AT2;
-    dbf::DbfTable &sheet = store.AT1;
+    dbf::DbfTable &list = store.list();
+    dbf::DbfTable &sheet = store.sheet();
 
     // What the operator typed into the list takes part; a row started and left untouched does
     // not.
@@ -259,7 +241,7 @@ DrawOutcome drawLots(store::Store &store, store::Ui &ui)
     const DrawPlan plan = planDraw(store, view);
     outcome.alreadyOnSheet = plan.alreadyOnSheet;
     outcome.noRoom = plan.noRoom;
-    if (plan.rows.empty() && !plan.noRoom) {
+    if (plan.placed.empty() && !plan.noRoom) {
         ui.showMessage(plan.alreadyOnSheet > 0
                            ? QStringLiteral("Размещать некого: все участники списка уже стоят в "
                                             "сетке.")
@@ -268,26 +250,26 @@ DrawOutcome drawLots(store::Store &store, store::Ui &ui)
     }
 
     std::vector<Entrant> entrants;
-    for (size_t i = 0; i < plan.rows.size(); ++i)
-        entrants.push_back({plan.teams[qsizetype(i)], plan.seeds[i]});
+    for (size_t i = 0; i < plan.placed.size(); ++i)
+        entrants.push_back({plan.teams[qsizetype(i)], plan.placed[i].seed.value_or(0)});
     outcome.withTeams = teamsInPlay(view.places, plan.teams);
     outcome.withSeeds = seedsInPlay(view.places, entrants);
     const std::vector<int> where = outcome.withTeams || outcome.withSeeds
                                        ? drawBracket(view.places, entrants)
-                                       : probePlaces(view.places, plan.rows.size());
+                                       : probePlaces(view.places, plan.placed.size());
 
     // On record before it is on the sheet: a draw the journal cannot take is not made.
-    const int fio = list.fieldIndex(kFio);
     std::vector<store::DrawnPlace> drawn;
-    for (size_t i = 0; i < plan.rows.size(); ++i)
+    for (size_t i = 0; i < plan.placed.size(); ++i)
         drawn.push_back(
-            {where[i], list.rowText(plan.rows[i], fio), plan.teams[qsizetype(i)], plan.seeds[i]});
+            {where[i], plan.placed[i].fio, plan.placed[i].team, plan.placed[i].seed.value_or(0)});
     outcome.drawNumber = store::appendDraw(store::journalPath(store), QDateTime::currentDateTime(),
                                            int(view.places.size()), drawn);
 
-    for (size_t i = 0; i < plan.rows.size(); ++i) {
+    const BoundRecord sheetRecord(sheet);
+    for (size_t i = 0; i < plan.placed.size(); ++i) {
         sheet.go(where[i]);
-        fillPlace(sheet, drawn[i].name, drawn[i].team, drawn[i].seed);
+        fillPlace(sheet, sheetRecord, plan.placed[i]);
         ++outcome.placed;
     }
     QStringList told;
@@ -315,22 +297,18 @@ namespace {
 // the sheet has no row left in the list.
 bool standsOnlyOnSheet(store::Store &store, const QString &key)
 {
-    const dbf::DbfTable &sheet = store.AT1;
-    const dbf::DbfTable &list = store.AT2;
     const bool withTeam = bothHoldTeams(store);
     auto count = [&](const dbf::DbfTable &table, int enough) {
-        const int fio = table.fieldIndex(kFio);
-        const int team = withTeam ? table.fieldIndex(kTeam) : -1;
+        const BoundRecord record(table);
         int n = 0;
         for (int r = 0; r < table.rowCount() && n < enough; ++r) {
-            if (personKey(table.rowText(r, fio), team >= 0 ? table.rowText(r, team) : QString(),
-                          withTeam) == key)
+            if (personKey(record.read(r), withTeam) == key)
                 ++n;
         }
         return n;
     };
-    const int onSheet = count(sheet, std::numeric_limits<int>::max());
-    return count(list, onSheet) < onSheet;
+    const int onSheet = count(store.sheet(), std::numeric_limits<int>::max());
+    return count(store.list(), onSheet) < onSheet;
 }
 
 const QString kNotMoved =
@@ -346,19 +324,15 @@ const QString kNotMoved =
 
 void moveParticipant(store::Store &store, store::Ui &ui)
 {
-    dbf::DbfTable &list = store.AT2;
-    dbf::DbfTable &sheet = store.AT1;
+    dbf::DbfTable &list = store.list();
+    dbf::DbfTable &sheet = store.sheet();
     if (sheet.eof() || list.eof()) // closed, empty or past the end (a row being begun is a row)
         return;
 
-    QString name;
-    QString team;
-    int seed = 0;
+    ParticipantRow mover;
     int participant = 0;
     int place = 0;
-    QString occupant;
-    QString occupantTeam;
-    int occupantSeed = 0;
+    ParticipantRow occupant;
     bool putBack = false;
     try {
         // The row the operator sees is the one moved: a changed row is written first, so that
@@ -368,26 +342,22 @@ void moveParticipant(store::Store &store, store::Ui &ui)
         list.checkBrowseMode();
         if (untouchedNewRow || list.eof())
             return;
-        name = list.fieldText(kFio);
-        team = list.fieldIndex(kTeam) >= 0 ? list.fieldText(kTeam) : QString();
-        seed = list.fieldIndex(kSeed) >= 0 ? seedOf(list.fieldText(kSeed)) : 0;
+        mover = BoundRecord(list).current();
         participant = list.recNo();
         place = sheet.recNo();
         // A name being typed into the place is replaced: the occupant is the one the file
         // holds.
         sheet.cancel();
-        occupant = sheet.fieldText(kFio);
-        occupantTeam = sheet.fieldIndex(kTeam) >= 0 ? sheet.fieldText(kTeam) : QString();
-        occupantSeed = sheet.fieldIndex(kSeed) >= 0 ? seedOf(sheet.fieldText(kSeed)) : 0;
-        putBack = !isFreePlace(occupant) &&
-                  standsOnlyOnSheet(store, personKey(occupant, occupantTeam, bothHoldTeams(store)));
+        occupant = BoundRecord(sheet).current();
+        putBack = !isFreePlace(occupant.fio) &&
+                  standsOnlyOnSheet(store, personKey(occupant, bothHoldTeams(store)));
     } catch (const Error &e) {
         failMove(e, kNotMoved);
     }
 
     // The place first: the table puts it back itself when the write fails.
     try {
-        fillPlace(sheet, name, team, seed);
+        fillPlace(sheet, BoundRecord(sheet), mover);
     } catch (const Error &e) {
         failMove(e, kNotMoved);
     }
@@ -406,11 +376,7 @@ void moveParticipant(store::Store &store, store::Ui &ui)
     if (putBack) {
         try {
             list.append(); // numbered as a new row by the list's own event
-            list.setFieldText(kFio, occupant);
-            if (list.fieldIndex(kTeam) >= 0)
-                list.setFieldText(kTeam, occupantTeam);
-            if (list.fieldIndex(kSeed) >= 0 && occupantSeed > 0)
-                list.setFieldText(kSeed, QString::number(occupantSeed));
+            BoundRecord(list).write(list, occupant);
             list.post();
             backAt = list.recNo();
             list.go(participant);
@@ -433,9 +399,9 @@ void moveParticipant(store::Store &store, store::Ui &ui)
     }
     if (putBack) {
         const QString who =
-            occupantTeam.trimmed().isEmpty()
-                ? occupant.trimmed()
-                : QStringLiteral("%1 (%2)").arg(occupant.trimmed(), occupantTeam.trimmed());
+            occupant.team.trimmed().isEmpty()
+                ? occupant.fio.trimmed()
+                : QStringLiteral("%1 (%2)").arg(occupant.fio.trimmed(), occupant.team.trimmed());
         ui.showStatus(QStringLiteral("%1 возвращен в список под номером %2.")
                           .arg(who)
                           .arg(list.recordCount()));

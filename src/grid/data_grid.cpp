@@ -17,6 +17,7 @@
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QValidator>
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -54,14 +55,19 @@ bool onlyRemoves(const QString &before, const QString &after)
 // handled.
 class StorableValidator : public QValidator {
 public:
-    StorableValidator(QLineEdit *editor, const QPersistentModelIndex &index)
-        : QValidator(editor), m_index(index)
+    StorableValidator(QLineEdit *editor, const QPersistentModelIndex &index, bool digitsOnly)
+        : QValidator(editor), m_index(index), m_digitsOnly(digitsOnly)
     {
         connect(editor, &QLineEdit::textChanged, this, [this](const QString &t) { m_shown = t; });
     }
     State validate(QString &input, int &) const override
     {
-        const QString reason = unstorableReason(input);
+        QString reason = unstorableReason(input);
+        // A number column takes digits only, as the table would refuse the rest when written.
+        if (reason.isEmpty() && m_digitsOnly &&
+            !std::all_of(input.begin(), input.end(),
+                         [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            reason = QStringLiteral("«%1» — не целое число.").arg(input);
         if (reason.isEmpty())
             return Acceptable;
         if (input == m_index.data(Qt::EditRole).toString() || onlyRemoves(m_shown, input))
@@ -73,6 +79,7 @@ public:
 
 private:
     QPersistentModelIndex m_index;
+    bool m_digitsOnly;
     QString m_shown; // the editor's text before the change being validated
     mutable QString m_refusal;
 };
@@ -173,7 +180,8 @@ public:
         const int size = m_grid->tableModel()->fieldSize(index.column());
         if (size > 0)
             editor->setMaxLength(size);
-        auto *validator = new StorableValidator(editor, index);
+        auto *validator =
+            new StorableValidator(editor, index, m_grid->tableModel()->isNumber(index.column()));
         editor->setValidator(validator);
         QObject::connect(editor, &QLineEdit::inputRejected, m_grid, [grid = m_grid, validator] {
             const QString reason = validator->takeRefusal();
@@ -368,11 +376,18 @@ QLineEdit *DataGrid::cellEditor() const
 
 int DataGrid::defaultColumn() const
 {
+    // Typing begins with the names: the first editable column of text, passing over numbers
+    // shown before it (a seed).
+    int first = -1;
     for (int c = 0; c < m_model->columnCount(); ++c) {
-        if (m_model->isEditable(c))
+        if (!m_model->isEditable(c))
+            continue;
+        if (!m_model->isNumber(c))
             return c;
+        if (first < 0)
+            first = c;
     }
-    return 0;
+    return std::max(first, 0);
 }
 
 bool DataGrid::ownsWidget(const QWidget *w) const

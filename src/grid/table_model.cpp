@@ -151,7 +151,17 @@ int TableModel::fieldSize(int c) const
     if (f < 0)
         return 0;
     const dbf::BoundField &b = m_table.boundFields()[size_t(f)];
-    return b.kind == dbf::FieldKind::String ? b.size : 0;
+    if (b.kind == dbf::FieldKind::String)
+        return b.size;
+    // A number as wide as the file declares it.
+    const int d = m_table.header().fieldIndex(b.name);
+    return d < 0 ? 0 : m_table.header().fields[size_t(d)].width;
+}
+
+bool TableModel::isNumber(int c) const
+{
+    const int f = m_fields[size_t(c)];
+    return f >= 0 && m_table.boundFields()[size_t(f)].kind == dbf::FieldKind::SmallInt;
 }
 
 int TableModel::rowCount(const QModelIndex &parent) const

@@ -37,7 +37,9 @@ public:
     dbf::DbfTable &table() const { return m_table; }
     const GridColumn &column(int c) const { return m_columns[size_t(c)]; }
     bool isEditable(int c) const;
-    int fieldSize(int c) const; // the most characters a String column takes; 0 for others
+    // The most characters a column takes: a String field's size, a number's width in the file.
+    int fieldSize(int c) const;
+    bool isNumber(int c) const; // a column of a SmallInt field
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

@@ -11,8 +11,9 @@
 namespace lotdraw::list {
 
 using dbf::TableState;
-using dbf::participant::kFio;
+using dbf::participant::BoundRecord;
 using dbf::participant::kPlace;
+using dbf::participant::kSeed;
 using dbf::participant::kTeam;
 
 namespace {
@@ -47,20 +48,21 @@ Participants listedParticipants(const dbf::DbfTable &list)
 {
     // The participants as the list holds them, read without moving its cursor, but for a new
     // row still being begun.
-    const int fio = list.fieldIndex(kFio);
-    const int place = list.fieldIndex(kPlace);
-    const int team = list.fieldIndex(kTeam);
+    const BoundRecord record(list);
+    const bool teams = record.holds(kTeam);
+    const bool seeds = record.holds(kSeed);
     const dbf::Cp866 &cp = dbf::Cp866::instance();
     Participants out;
     out.reserve(list.recordCount(), qsizetype(list.recordCount()) * kFioWidth);
     for (int r = 0; r < list.rowCount(); ++r) {
         if (list.isInsertRow(r))
             continue;
-        const QString number = list.rowText(r, place);
-        out.append(cp.encode(list.rowText(r, fio)),
-                   number.isEmpty() ? std::nullopt : std::optional<int>(number.toInt()));
-        if (team >= 0)
-            out.appendTeam(cp.encode(list.rowText(r, team)));
+        const dbf::ParticipantRow row = record.read(r);
+        out.append(cp.encode(row.fio), row.place);
+        if (teams)
+            out.appendTeam(cp.encode(row.team));
+        if (seeds)
+            out.appendSeed(row.seed);
     }
     return out;
 }
@@ -70,16 +72,16 @@ Participants listedParticipants(const dbf::DbfTable &list)
 std::optional<QString> heldTable(const store::Store &store, const QString &path)
 {
     const os::FileIdentity file = files::identityOf(path);
-    if (file.sameFile(store.AT1.fileIdentity()))
+    if (file.sameFile(store.sheet().fileIdentity()))
         return store::kSheetFile;
-    if (file.sameFile(store.AT2.fileIdentity()))
+    if (file.sameFile(store.list().fileIdentity()))
         return store::kListFile;
     return std::nullopt;
 }
 
 void save(store::Store &store, const QString &path, Format format)
 {
-    dbf::DbfTable &list = store.AT2;
+    dbf::DbfTable &list = store.list();
     if (!list.active())
         throw Error(QStringLiteral("список участников не открыт"));
     if (const auto table = heldTable(store, path))
@@ -91,12 +93,14 @@ void save(store::Store &store, const QString &path, Format format)
     // What an earlier save to this file, cut short by a crash, left beside it (a copy of a long
     // list can be megabytes).
     files::removeLeftovers(path);
-    if (format == Format::Table)
+    if (format == Format::Table) {
         list.copyTo(path);
-    else
+    } else {
+        const BoundRecord record(list);
         ListFile::writeCsv(path, listedParticipants(list),
-                           list.fieldIndex(kTeam) >= 0 ? ListFile::Teams::With
-                                                       : ListFile::Teams::Without);
+                           record.holds(kTeam) ? ListFile::Teams::With : ListFile::Teams::Without,
+                           record.holds(kSeed) ? ListFile::Seeds::With : ListFile::Seeds::Without);
+    }
 }
 
 // The numbers the list's PLACE field holds: from minus what one digit less holds to the largest.
@@ -127,37 +131,34 @@ qsizetype placesTooWide(const Participants &participants, const PlaceRange &rang
 // A number the list cannot hold is left empty, as a table of the list's kind has it.
 void replaceList(dbf::DbfTable &list, const Participants &participants)
 {
-    const int fio = list.fieldIndex(kFio);
-    const int place = list.fieldIndex(kPlace);
-    const int team = list.fieldIndex(kTeam);
+    const BoundRecord bound(list);
     const PlaceRange range = placeRange(list);
-    auto number = [&](qsizetype i) {
-        const std::optional<int> p = participants.place(i);
-        return range.holds(p) ? p : std::nullopt;
-    };
-    if (team < 0) {
-        list.replaceRecords(participants.size(), [&](qsizetype i, dbf::RecordMaker &record) {
-            record.setStoredText(fio, participants.storedName(i));
-            record.setNumber(place, number(i));
-        });
-        return;
-    }
     list.replaceRecords(participants.size(), [&](qsizetype i, dbf::RecordMaker &record) {
-        record.setStoredText(fio, participants.storedName(i));
-        record.setNumber(place, number(i));
-        record.setStoredText(team, participants.storedTeam(i));
+        dbf::StoredParticipantRow row; // what the list file does not hold stays blank
+        row.fio = participants.storedName(i);
+        row.place = participants.place(i);
+        if (!range.holds(row.place))
+            row.place.reset();
+        row.team = participants.storedTeam(i);
+        row.seed = participants.seed(i);
+        bound.make(record, row);
     });
 }
 
-// A list table of the older kind has no room for teams: the names are loaded, and the operator
-// is told that the file's teams were not.
+// A list table of the older kind has no room for teams or seeds: the names are loaded, and the
+// operator is told that the file's teams or seeds were not.
 void tellTeamsLeft(const Participants &loaded, const dbf::DbfTable &list, const QString &path,
                    store::Ui &ui)
 {
-    if (loaded.hasTeams() && list.fieldIndex(kTeam) < 0)
+    const BoundRecord record(list);
+    if (loaded.hasTeams() && !record.holds(kTeam))
         ui.showMessage(QStringLiteral("Команды из файла %1 не загружены: в таблице %2 нет поля %3. "
                                       "Участники загружены без команд.")
                            .arg(path, store::kListFile, kTeam));
+    if (loaded.hasSeeds() && !record.holds(kSeed))
+        ui.showMessage(QStringLiteral("Посев из файла %1 не загружен: в таблице %2 нет поля %3. "
+                                      "Участники загружены без посева.")
+                           .arg(path, store::kListFile, kSeed));
 }
 
 QString placeLimitText(int largest)
@@ -182,41 +183,41 @@ bool canBeginRow(const store::Store &store)
 {
     // The navigator asks at every change of the list, the first while it opens: the records as
     // far as the list has looked at them (it tells of a changed count), not a look at every one.
-    const dbf::DbfTable &list = store.AT2;
+    const dbf::DbfTable &list = store.list();
     const int records = list.shownRowCount() - (list.state() == dbf::TableState::Insert ? 1 : 0);
     return list.active() && records < placeLimit(list);
 }
 
 void installListEvents(store::Store &store)
 {
-    store.AT2.onNewRecord = [&store](dbf::DbfTable &) { numberNewRow(store); };
-    store.AT2.afterDelete = [&store](dbf::DbfTable &) { renumberAfterDelete(store); };
+    store.list().onNewRecord = [&store](dbf::DbfTable &) { numberNewRow(store); };
+    store.list().afterDelete = [&store](dbf::DbfTable &) { renumberAfterDelete(store); };
 }
 
 void numberNewRow(store::Store &store)
 {
     // Told before the operator types a name that could never be written.
-    const int number = store.AT2.recordCount() + 1;
-    const int limit = placeLimit(store.AT2);
+    const int number = store.list().recordCount() + 1;
+    const int limit = placeLimit(store.list());
     if (number > limit) {
         throw Error(QStringLiteral("Номер участника в файле %1 может быть не больше %2: новую "
                                    "строку начать нельзя.")
                         .arg(store::kListFile)
                         .arg(limit));
     }
-    store.AT2.setFieldInt(kPlace, number);
+    store.list().setFieldInt(kPlace, number);
 }
 
 void renumberAfterDelete(store::Store &store)
 {
-    const int unnumbered = store.AT2.packAndRenumber(kPlace);
+    const int unnumbered = store.list().packAndRenumber(kPlace);
     if (unnumbered == 0 || store.placeLimitTold) {
         store.placeLimitTold = unnumbered > 0;
         return;
     }
     // Told once; the deletions after it renumber what fits without a word.
     store.placeLimitTold = true;
-    const int largest = store.AT2.largestNumber(kPlace);
+    const int largest = store.list().largestNumber(kPlace);
     throw Error(QStringLiteral("%1: участники после %2-го (ещё %3) оставлены со старыми номерами.")
                     .arg(placeLimitText(largest))
                     .arg(largest)
@@ -225,8 +226,8 @@ void renumberAfterDelete(store::Store &store)
 
 void clearList(store::Store &store)
 {
-    if (store.AT2.active()) {
-        store.AT2.zap();
+    if (store.list().active()) {
+        store.list().zap();
         store.placeLimitTold = false;
     }
 }
@@ -249,7 +250,7 @@ void loadList(store::Store &store, store::Ui &ui)
     const auto answer = ui.askFile(listRequest(false));
     if (!answer)
         return;
-    dbf::DbfTable &list = store.AT2;
+    dbf::DbfTable &list = store.list();
     if (const auto table = heldTable(store, answer->path)) {
         ui.showMessage(QStringLiteral("Список не загружен: файл %1 — это таблица %2, которую "
                                       "программа держит открытой.")

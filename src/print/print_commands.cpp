@@ -20,7 +20,7 @@ QString templateFor(int recordCount)
 
 void printSheet(store::Store &store, store::Ui &ui, report::Report &report)
 {
-    store.PlaceCount = store.AT1.recordCount();
+    store.PlaceCount = store.sheet().recordCount();
     // A template that is missing, or that the engine refuses after its box, leaves the report
     // with what it held; both are meant to go on to the preview.
     report.loadFromFile(templateFor(store.PlaceCount));
@@ -85,11 +85,12 @@ void reportValue(store::Store &store, const QString &name, QVariant &value)
         const double x = QLocale().toDouble(label, &ok);
         if (!ok)
             throw Error(QStringLiteral("'%1' is not a valid floating point value").arg(label));
-        dbf::DbfTable &sheet = store.AT1;
+        dbf::DbfTable &sheet = store.sheet();
         // Below 1 there is no such place: it prints as one past the end of the sheet does.
         if (x >= 1 && sheet.recordCount() >= x) {
             sheet.go(int(std::trunc(x)));
-            value = label + QStringLiteral(": ") + sheet.fieldText(dbf::participant::kFio);
+            value =
+                label + QStringLiteral(": ") + dbf::participant::BoundRecord(sheet).current().fio;
         } else {
             value = QStringLiteral(" ");
         }
@@ -100,12 +101,12 @@ void reportValue(store::Store &store, const QString &name, QVariant &value)
         const double x = QLocale().toDouble(label, &ok);
         // Only a place number is ours: the report's own names (TIME) begin with T too.
         if (ok) {
-            dbf::DbfTable &sheet = store.AT1;
+            dbf::DbfTable &sheet = store.sheet();
             QString team;
-            if (x >= 1 && sheet.recordCount() >= x &&
-                sheet.fieldIndex(dbf::participant::kTeam) >= 0) {
+            // Blank too where the sheet holds no teams.
+            if (x >= 1 && sheet.recordCount() >= x) {
                 sheet.go(int(std::trunc(x)));
-                team = sheet.fieldText(dbf::participant::kTeam);
+                team = dbf::participant::BoundRecord(sheet).current().team;
             }
             // A blank rather than nothing, which would leave the name to the report.
             value = team.isEmpty() ? QStringLiteral(" ") : team;

@@ -254,8 +254,8 @@ void OpenStore(Store &store, Ui &ui)
 {
     ++store.openCount;
     Steps steps;
-    for (dbf::DbfTable *table : {&store.AT1, &store.AT2}) {
-        const QString &name = table == &store.AT1 ? kSheetFile : kListFile;
+    for (dbf::DbfTable *table : {&store.sheet(), &store.list()}) {
+        const QString &name = table == &store.sheet() ? kSheetFile : kListFile;
         int result = -1;
         steps.run([&] { result = OpenTable(store, *table, name, 0, ui); });
         if (result == 0) {
@@ -273,7 +273,7 @@ void OpenStore(Store &store, Ui &ui)
             ui.showMessage(QStringLiteral("Ошибка открытия базы данных..."));
         }
     }
-    store.PlaceCount = store.AT1.recordCount();
+    store.PlaceCount = store.sheet().recordCount();
     store.SheetBuilding = false;
     if (!store.headerLeftoversRemoved) {
         files::removeLeftovers(kHeaderFile); // what a header write cut short by a crash left
@@ -292,8 +292,8 @@ void CloseStore(Store &store, Ui &ui)
         store.headerEdited = false; // edited back to what it was
     const bool write = headerToWrite(store, ui, text);
     Steps steps;
-    steps.run([&] { CloseTable(store.AT1); });
-    steps.run([&] { CloseTable(store.AT2); });
+    steps.run([&] { CloseTable(store.sheet()); });
+    steps.run([&] { CloseTable(store.list()); });
     if (write)
         steps.run([&] { writeHeader(store, text); });
     steps.finish();
@@ -309,13 +309,13 @@ void CycleStore(Store &store, Ui &ui)
 
 void closeStoreForExit(Store &store, Ui &ui)
 {
-    for (dbf::DbfTable *table : {&store.AT1, &store.AT2}) {
+    for (dbf::DbfTable *table : {&store.sheet(), &store.list()}) {
         if (!table->active() || table->state() == dbf::TableState::Browse)
             continue;
         try {
             table->checkBrowseMode();
         } catch (const Error &e) {
-            const QString &file = table == &store.AT1 ? kSheetFile : kListFile;
+            const QString &file = table == &store.sheet() ? kSheetFile : kListFile;
             const QString question =
                 QStringLiteral("Строку «%1» нельзя записать в файл %2:\n%3"
                                "\n\nЗакрыть окно без этой строки?")

@@ -51,6 +51,12 @@ public:
     dbf::DbfTable AT2; // the participant list, "name.dbf"
     QTextDocument &header;
 
+    // The same tables by what they hold, as the commands name them.
+    dbf::DbfTable &sheet() { return AT1; }
+    const dbf::DbfTable &sheet() const { return AT1; }
+    dbf::DbfTable &list() { return AT2; }
+    const dbf::DbfTable &list() const { return AT2; }
+
     QString ProgramDir; // set by OpenTable
     // How many times OpenStore has run: a command that ran it left both tables on their first
     // records, and the window takes each back to the record the operator was on.

@@ -3,6 +3,7 @@
 #include "app/main_form.h"
 #include "app/window_ui.h"
 #include "dbf_builder.h"
+#include "program_folders.h"
 #include "rtf/rtf.h"
 #include "scripted_preview_ui.h"
 #include "test_support.h"
@@ -55,22 +56,19 @@ TEST(MainFormReport, TheRealWindowsOpenOverTheWindowUnlessATestGivesItsOwn)
 
 TEST(MainFormReport, TheCalculationErrorNamesFrReport1)
 {
-    QTemporaryDir programDir;
-    QTemporaryDir currentDir;
-    const QString savedCurrent = QDir::currentPath();
-    testsupport::writeAll(programDir.filePath("sort.dbf"), dbftest::listFile({"", "", "", ""}));
-    testsupport::writeAll(programDir.filePath("name.dbf"), dbftest::listFile({}));
-    testsupport::writeAll(currentDir.filePath("rep4.frf"),
+    ProgramFolders folders;
+    testsupport::writeAll(folders.sheetPath(), dbftest::listFile({"", "", "", ""}));
+    testsupport::writeAll(folders.listPath(), dbftest::listFile({}));
+    testsupport::writeAll(folders.currentDir.filePath("rep4.frf"),
                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                           "<lotdraw-template version=\"1\"><page>"
                           "<text name=\"Memo1\" x=\"0\" y=\"0\" width=\"100\" height=\"20\">"
                           "[Fx]</text></page></lotdraw-template>\n");
-    QDir::setCurrent(currentDir.path());
     {
         QuietWindowUi ui;
         ScriptedPreviewUi reportUi;
         app::TMainForm form(ui, &reportUi);
-        form.store().setExecutableDirForTesting(programDir.path());
+        form.store().setExecutableDirForTesting(folders.programDir.path());
         form.show();
         QApplication::setActiveWindow(&form);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
@@ -83,7 +81,6 @@ TEST(MainFormReport, TheCalculationErrorNamesFrReport1)
                   "'x' is not a valid floating point value");
         EXPECT_EQ(reportUi.previews, 0);
     }
-    QDir::setCurrent(savedCurrent);
 }
 
 TEST(MainFormReport, ExportedDocumentsCarryTheProgramsNames)

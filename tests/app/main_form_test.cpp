@@ -3,7 +3,7 @@
 #include "app/window_style.h"
 #include "app/window_ui.h"
 #include "common/file.h"
-#include "dbf/dbf_io.h"
+#include "dbf/create_table.h"
 #include "dbf/dbf_table.h"
 #include "dbf/participant_record.h"
 #include "dbf/table_snapshot.h"
@@ -737,6 +737,51 @@ TEST_F(WindowTest, TablesWithTeamsShowTheTeamBesideTheNames)
     ASSERT_EQ(list.rowCount(), 1);
     EXPECT_EQ(list.text(0, list.fieldIndex("FIO")), "Иванов");
     EXPECT_EQ(list.text(0, list.fieldIndex("TEAM")), "Динамо");
+}
+
+// Tables with seeds show them before the names; a seed typed into the list is saved, and the
+// draw takes it to the sheet with the name.
+TEST_F(WindowTest, TablesWithSeedsShowTheSeedAndTheDrawCarriesIt)
+{
+    writeAll(programDir.filePath("sort.dbf"),
+             dbftest::seedListFile({{"", "", 0}, {"", "", 0}, {"", "", 0}, {"", "", 0}}));
+    writeAll(programDir.filePath("name.dbf"),
+             dbftest::seedListFile({{"Иванов", "Динамо", 0}, {"Петров", "Спартак", 1}}));
+    start();
+    for (grid::DataGrid *g : {form->RxDBGrid1, form->RxDBGrid2}) {
+        SCOPED_TRACE(g->objectName().toStdString());
+        ASSERT_EQ(g->model()->columnCount(), 4);
+        EXPECT_EQ(g->model()->headerData(1, Qt::Horizontal).toString(), "Посев");
+        EXPECT_EQ(g->model()->headerData(2, Qt::Horizontal).toString(), "ФИО");
+        EXPECT_EQ(g->model()->headerData(3, Qt::Horizontal).toString(), "Команда");
+        EXPECT_FALSE(g->horizontalScrollBar()->isVisible());
+    }
+    EXPECT_EQ(form->RxDBGrid2->model()->index(1, 1).data().toString(), "1");
+    for (grid::DataGrid *g : {form->RxDBGrid1, form->RxDBGrid2})
+        EXPECT_EQ(g->currentIndex().column(), 2) << "typing begins with the name";
+
+    const QRect seedCell = form->RxDBGrid2->visualRect(form->RxDBGrid2->model()->index(0, 1));
+    QTest::mouseClick(form->RxDBGrid2->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      seedCell.center());
+    QApplication::processEvents();
+    type("2");
+    key(Qt::Key_Down);
+    EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('\n').toStdString();
+    const auto list = dbf::TableSnapshot::read(programDir.filePath("name.dbf"));
+    EXPECT_EQ(list.number(0, list.fieldIndex("SEED")), 2);
+
+    form->ToolButton4->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join('\n').toStdString();
+    const auto sheet = dbf::TableSnapshot::read(programDir.filePath("sort.dbf"));
+    QStringList placed;
+    for (int r = 0; r < sheet.rowCount(); ++r) {
+        const auto seed = sheet.number(r, sheet.fieldIndex("SEED"));
+        placed << sheet.text(r, sheet.fieldIndex("FIO")) + ':' +
+                      (seed ? QString::number(*seed) : QString());
+    }
+    placed.sort();
+    EXPECT_EQ(placed, (QStringList{":", ":", "Иванов:2", "Петров:1"}));
 }
 
 // A move onto a name typed by hand into the sheet puts that name back into the list, and the

@@ -9,6 +9,7 @@
 #include "dbf/table_snapshot.h"
 #include "dbf_builder.h"
 #include "grid/data_grid.h"
+#include "program_folders.h"
 #include "scripted_preview_ui.h"
 #include "scripted_ui.h"
 #include "test_support.h"
@@ -73,11 +74,8 @@ public:
     }
 };
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public ::testing::Test, public ProgramFolders {
 protected:
-    QTemporaryDir programDir;
-    QTemporaryDir currentDir;
-    QString savedCurrent = QDir::currentPath();
     ScriptedWindowUi ui;
     ModalPreviewUi preview;
     std::unique_ptr<app::TMainForm> form;
@@ -88,14 +86,12 @@ protected:
         writeAll(programDir.filePath("sort.dbf"), dbftest::listFile({"", "", "", ""}));
         writeAll(programDir.filePath("name.dbf"),
                  dbftest::listFile({"Иванов", "Петров", "Сидоров"}));
-        QDir::setCurrent(currentDir.path());
     }
     void TearDown() override
     {
         files::faults::failWritesAfter(-1);
         testers.clear();
         form.reset();
-        QDir::setCurrent(savedCurrent);
     }
     // Creates the window and shows it; activation opens the store.
     void start()

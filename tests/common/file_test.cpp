@@ -14,17 +14,9 @@ using namespace lotdraw;
 using testsupport::readAll;
 using testsupport::writeAll;
 
-namespace {
+using testsupport::errorOf;
 
-QString errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Error &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
+namespace {
 
 files::Texts texts()
 {

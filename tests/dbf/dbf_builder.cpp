@@ -77,4 +77,17 @@ QByteArray teamListFile(const std::vector<std::pair<QString, QString>> &rows)
     return t.bytes();
 }
 
+QByteArray seedListFile(const std::vector<SeededRow> &rows)
+{
+    Table t;
+    t.fields.push_back({"TEAM", 'C', 30, 0});
+    t.fields.push_back({"SEED", 'N', 2, 0});
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const QByteArray seed = rows[i].seed == 0 ? QByteArray() : QByteArray::number(rows[i].seed);
+        t.records.push_back(Table::record(rows[i].fio, QByteArray::number(qsizetype(i) + 1)) +
+                            Table::record(rows[i].team, "", 0, 30) + seed.rightJustified(2, ' '));
+    }
+    return t.bytes();
+}
+
 } // namespace dbftest

@@ -38,4 +38,13 @@ QByteArray listFile(const QStringList &names);
 // numbered 1..n.
 QByteArray teamListFile(const std::vector<std::pair<QString, QString>> &rows);
 
+// A list or sheet with teams and seeds: FIO C 35, PLACE N 4, TEAM C 30, SEED N 2, numbered 1..n;
+// a seed of 0 is written blank.
+struct SeededRow {
+    QString fio;
+    QString team;
+    int seed = 0;
+};
+QByteArray seedListFile(const std::vector<SeededRow> &rows);
+
 } // namespace dbftest

@@ -23,19 +23,9 @@ using namespace lotdraw::dbf;
 using testsupport::readAll;
 using testsupport::writeAll;
 
-namespace {
+using testsupport::errorOf;
 
-QString errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Error &e) {
-        return e.message();
-    } catch (const Abort &) {
-        return QStringLiteral("<abort>");
-    }
-    return QStringLiteral("<no error>");
-}
+namespace {
 
 // Whatever Qt would log (the program writes nothing to stderr or a log).
 QStringList g_logged;

@@ -1,5 +1,5 @@
 // Tables written here are read by other programs, and tables written by them are read here.
-#include "dbf/dbf_io.h"
+#include "dbf/create_table.h"
 #include "dbf/dbf_table.h"
 #include "dbf/participant_record.h"
 #include "test_support.h"
@@ -177,7 +177,7 @@ TEST(Interop, DbfreadReadsTheTeamsOfOurTablesAndTheShippedOnes)
         GTEST_SKIP() << "python3-dbfread is not installed";
     QTemporaryDir dir;
     const QString path = dir.filePath("teams.dbf");
-    createTableFile(path, participant::fileFields(participant::Team::With));
+    createTableFile(path, participant::fileFields({participant::kTeam}));
     DbfTable t;
     bind(t);
     t.setTableName(path);

@@ -1,5 +1,5 @@
 #include "common/error.h"
-#include "dbf/dbf_io.h"
+#include "dbf/create_table.h"
 #include "dbf/dbf_table.h"
 #include "dbf/participant_record.h"
 #include "dbf_builder.h"
@@ -19,17 +19,9 @@ using namespace lotdraw::dbf;
 using testsupport::readAll;
 using testsupport::writeAll;
 
-namespace {
+using testsupport::errorOf;
 
-QString errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Error &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
+namespace {
 
 void bindParticipant(DbfTable &t)
 {

@@ -8,7 +8,7 @@
 // Prints what it found and ends with a non-zero status on the first outcome that is wrong.
 #include "common/error.h"
 #include "common/file.h"
-#include "dbf/dbf_io.h"
+#include "dbf/create_table.h"
 #include "dbf/dbf_table.h"
 #include "dbf/participant_record.h"
 #include "dbf/table_snapshot.h"

@@ -40,13 +40,6 @@ QByteArray seededFile(const std::vector<Listed> &rows)
 
 class DrawRecordTest : public CommandTest {
 protected:
-    void SetUp() override
-    {
-        CommandTest::SetUp();
-        // The seed as the participant record binds it: where the file has the field.
-        for (dbf::DbfTable *table : {&store.AT1, &store.AT2})
-            table->addField({"SEED", dbf::FieldKind::SmallInt, 0, false, true});
-    }
     QString journal() const { return programDir.filePath("draws.csv"); }
     void writeSeededList(const std::vector<Listed> &rows)
     {

@@ -786,6 +786,46 @@ TEST_F(DrawTest, ABuildEmptiesTheTeamsWithTheNames)
     EXPECT_EQ(fileRowsWithTeams(sheetPath()), (QStringList{"|1|", "|2|", "|3|", "|4|"}));
 }
 
+// The seed goes with the name where the sheet holds seeds; a list without them leaves the
+// places unseeded, and a sheet without them takes the names alone.
+TEST_F(DrawTest, TheSeedGoesWithTheNameWhereTheSheetHoldsSeeds)
+{
+    const std::vector<dbftest::SeededRow> seeded = {
+        {"Иванов", "", 2}, {"Петров", "", 0}, {"Сидоров", "", 1}};
+    struct Case {
+        const char *name;
+        bool listSeeds;
+        bool sheetSeeds;
+        QStringList placed; // the sheet's "name:seed" (or names) in some order
+    };
+    const std::vector<Case> cases = {
+        {"both with seeds", true, true, {"Иванов:2", "Петров:", "Сидоров:1", ":"}},
+        {"a list without seeds", false, true, {"Иванов:", "Петров:", "Сидоров:", ":"}},
+        {"a sheet without seeds", true, false, {"Иванов", "Петров", "Сидоров", ""}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        store.AT1.close();
+        store.AT2.close();
+        if (c.sheetSeeds)
+            writeSeedSheet({{"", "", 0}, {"", "", 0}, {"", "", 0}, {"", "", 0}});
+        else
+            writeSheet({"", "", "", ""});
+        if (c.listSeeds)
+            writeSeedList(seeded);
+        else
+            writeList(QStringList{"Иванов", "Петров", "Сидоров"});
+        open();
+        ASSERT_TRUE(click([&] { drawLots(store, ui); }));
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        QStringList onSheet = fileSeeds(sheetPath());
+        onSheet.sort();
+        QStringList expected = c.placed;
+        expected.sort();
+        EXPECT_EQ(onSheet, expected);
+    }
+}
+
 // ---- the random test command and the generator --------------------------------------------
 
 // It shows q from 0 to PlaceCount - 1, drawn as the draw draws its start places.

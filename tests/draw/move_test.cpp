@@ -231,6 +231,24 @@ TEST_F(MoveTest, TheTeamGoesWithTheNameWhereTheSheetHoldsTeams)
     }
 }
 
+// The seed goes with the name as the team does, and an occupant put back keeps its own.
+TEST_F(MoveTest, TheSeedGoesWithTheNameAndComesBackWithTheOccupant)
+{
+    store.AT1.close();
+    store.AT2.close();
+    writeSeedSheet({{"", "", 0}, {"Прежний", "Старая", 7}, {"", "", 0}, {"", "", 0}});
+    writeSeedList({{"А", "Альфа", 0}, {"Б", "Бета", 3}});
+    open();
+    store.AT2.go(2);
+    store.AT1.go(2);
+    ASSERT_TRUE(move());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(fileSeeds(sheetPath()), (QStringList{":", "Б:3", ":", ":"}));
+    EXPECT_EQ(fileRowsWithTeams(sheetPath())[1], "Б|2|Бета");
+    EXPECT_EQ(fileSeeds(listPath()), (QStringList{"А:", "Прежний:7"}));
+    EXPECT_EQ(fileRowsWithTeams(listPath()), (QStringList{"А|1|Альфа", "Прежний|2|Старая"}));
+}
+
 // ---- nobody lost --------------------------------------------------------------------------
 
 // An occupant replaced who is not in the list goes back to its end with its team, numbered as a

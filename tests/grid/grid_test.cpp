@@ -3,6 +3,7 @@
 #include "common/guard.h"
 #include "dbf/dbf_table.h"
 #include "dbf/participant_record.h"
+#include "dbf/table_snapshot.h"
 #include "dbf_builder.h"
 #include "grid/data_grid.h"
 #include "grid/db_navigator.h"
@@ -45,7 +46,16 @@ protected:
     std::unique_ptr<QAbstractItemModelTester> tester;
 
     void openList(const QStringList &names) { openFile(dbftest::listFile(names)); }
-    void openFile(const QByteArray &bytes)
+    void openFile(const QByteArray &bytes) { openFile(bytes, listColumns()); }
+    static std::vector<GridColumn> listColumns()
+    {
+        GridColumn number{"PLACE", "№", false, false, QColor(), 0};
+        GridColumn name{"FIO", "ФИО", false, true, QColor(Qt::darkBlue), 202};
+        // Shown only for a file with teams, as the window's lists have it.
+        GridColumn team{"TEAM", "Команда", false, false, QColor(), 90, true};
+        return {number, name, team};
+    }
+    void openFile(const QByteArray &bytes, const std::vector<GridColumn> &columns)
     {
         const QString path = dir.filePath("name.dbf");
         testsupport::writeAll(path, bytes);
@@ -57,11 +67,7 @@ protected:
         table.onNewRecord = [](DbfTable &t) { t.setFieldInt("PLACE", t.recordCount() + 1); };
         table.afterDelete = [](DbfTable &t) { t.packAndRenumber("PLACE"); };
 
-        GridColumn number{"PLACE", "№", false, false, QColor(), 0};
-        GridColumn name{"FIO", "ФИО", false, true, QColor(Qt::darkBlue), 202};
-        // Shown only for a file with teams, as the window's lists have it.
-        GridColumn team{"TEAM", "Команда", false, false, QColor(), 90, true};
-        grid = new DataGrid(table, {number, name, team}, &window);
+        grid = new DataGrid(table, columns, &window);
         // Each seam behaves as the box it stands for would.
         grid->setMessageSink([this](const QString &m) {
             sunk << m;
@@ -445,6 +451,37 @@ TEST_F(GridTest, CellsLookAsTheStyleDrawsThem)
     const QImage styles = look();
     grid->setItemDelegate(own);
     EXPECT_TRUE(ours == styles);
+}
+
+TEST_F(GridTest, ASeedColumnComesWithItsFieldAndTakesDigitsAsWideAsTheField)
+{
+    GridColumn seed{"SEED", "Посев", false, false, QColor(), 40, true};
+    GridColumn name{"FIO", "ФИО", false, true, QColor(), 202};
+    openFile(dbftest::seedListFile({{"Иванов", "", 1}, {"Петров", "", 0}}), {seed, name});
+    ASSERT_EQ(grid->model()->columnCount(), 2);
+    EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), "Посев");
+    EXPECT_EQ(grid->model()->index(0, 0).data().toString(), "1");
+    EXPECT_EQ(grid->currentIndex(), grid->model()->index(0, 1)) << "typing begins with the name";
+
+    key(Qt::Key_Down);
+    key(Qt::Key_Home);
+    key(Qt::Key_Left);
+    ASSERT_EQ(grid->currentIndex(), grid->model()->index(1, 0));
+    type("1");
+    type("x");
+    ASSERT_EQ(sunk.size(), 1) << "a letter is refused and explained";
+    EXPECT_TRUE(sunk[0].contains("не целое число")) << sunk[0].toStdString();
+    type("25");
+    key(Qt::Key_Up);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    const auto file = TableSnapshot::read(table.tableName());
+    EXPECT_EQ(file.number(1, file.fieldIndex("SEED")), 12) << "no more digits than the field has";
+    EXPECT_EQ(file.text(1, file.fieldIndex("FIO")), "Петров");
+
+    table.close();
+    testsupport::writeAll(table.tableName(), dbftest::listFile({"Яшин"}));
+    table.open();
+    EXPECT_EQ(grid->model()->columnCount(), 1) << "a list without seeds shows none";
 }
 
 TEST_F(GridTest, TheNumberColumnTakesNoTyping)

@@ -193,6 +193,47 @@ TEST_F(ListFileTest, TeamsGoThroughSavesAndLoadsWhereTheListHoldsThem)
     }
 }
 
+// Seeds go with the names through a table and a CSV into a list that holds them; a list without
+// the field takes the names and says that the seeds were left.
+TEST_F(ListFileTest, SeedsGoThroughSavesAndLoadsWhereTheListHoldsThem)
+{
+    const std::vector<dbftest::SeededRow> seeded = {
+        {"Иванов", "Динамо", 1}, {"Петров", "", 0}, {"Ли", "Спартак", 12}};
+    for (const char *file : {"seeds.dbf", "seeds.csv"}) {
+        for (const bool intoSeeded : {true, false}) {
+            SCOPED_TRACE(std::string(file) +
+                         (intoSeeded ? " into a seeded list" : " into one without"));
+            writeAll(listPath(), dbftest::seedListFile(seeded));
+            open();
+            const QString path = currentDir.filePath(file);
+            save(path);
+            if (QFileInfo(path).suffix() == "csv") {
+                EXPECT_EQ(readAll(path).split('\n').first(), "\xEF\xBB\xBF№;ФИО;Команда;Посев\r");
+            }
+            store.AT1.close();
+            store.AT2.close();
+            writeAll(listPath(), intoSeeded ? dbftest::seedListFile({{"Прежний", "", 5}})
+                                            : dbftest::teamListFile({{"Прежний", ""}}));
+            open();
+            ui.messages.clear();
+            load(path);
+            if (intoSeeded) {
+                EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
+                EXPECT_EQ(fileSeeds(listPath()), (QStringList{"Иванов:1", "Петров:", "Ли:12"}));
+            } else {
+                EXPECT_EQ(ui.messages,
+                          QStringList{"Посев из файла " + path +
+                                      " не загружен: в таблице name.dbf нет поля SEED. "
+                                      "Участники загружены без посева."});
+                EXPECT_EQ(fileRowsWithTeams(listPath()),
+                          (QStringList{"Иванов|1|Динамо", "Петров|2|", "Ли|3|Спартак"}));
+            }
+            store.AT1.close();
+            store.AT2.close();
+        }
+    }
+}
+
 TEST_F(ListFileTest, SavingWritesTheRowBeingEditedFirstAndLeavesAnUntouchedNewRowAlone)
 {
     writeList(Rows{{"Первый", "1"}, {"Второй", "2"}});

@@ -22,19 +22,11 @@ using lotdraw::rtf::saveFile;
 using testsupport::readAll;
 using testsupport::writeAll;
 
+using testsupport::errorOf;
+
 namespace {
 
 // The message of the lotdraw::Error that `action` throws, or "" when it throws none.
-QString errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const lotdraw::Error &e) {
-        return e.message();
-    }
-    return QString();
-}
-
 class RtfFile : public ::testing::Test {
 protected:
     void SetUp() override
@@ -218,7 +210,7 @@ TEST_F(RtfFile, ReadOnlyDirectoryHasAWritableFileWrittenInPlace)
         GTEST_SKIP() << "this user writes into read-only directories";
     }
     m_doc.setPlainText(QStringLiteral("новый"));
-    EXPECT_EQ(errorOf([&] { saveFile(QStringLiteral("ro/Header.rtf"), m_doc); }), QString());
+    EXPECT_EQ(errorOf([&] { saveFile(QStringLiteral("ro/Header.rtf"), m_doc); }), "<no error>");
     EXPECT_EQ(errorOf([&] { saveFile(QStringLiteral("ro/Locked.rtf"), m_doc); }),
               QStringLiteral("Cannot create file ro/Locked.rtf\nфайл только для чтения"));
     EXPECT_EQ(readAll(QStringLiteral("ro/Locked.rtf")), "{\\rtf1 old}");
@@ -245,7 +237,7 @@ TEST_F(RtfFile, AWriteInPlaceThatFailsLeavesTheOldText)
                   QStringLiteral("Failed to Save Stream\n") + lotdraw::os::diskFullText());
     }
     EXPECT_EQ(readAll(QStringLiteral("Header.rtf")), old);
-    EXPECT_EQ(errorOf([&] { saveFile(QStringLiteral("Header.rtf"), m_doc); }), QString());
+    EXPECT_EQ(errorOf([&] { saveFile(QStringLiteral("Header.rtf"), m_doc); }), "<no error>");
     EXPECT_EQ(entries(), QStringList{QStringLiteral("Header.rtf")});
     QTextDocument back;
     loadFile(QStringLiteral("Header.rtf"), back);

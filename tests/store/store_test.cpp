@@ -1,7 +1,7 @@
 #include "common/error.h"
 #include "common/file.h"
 #include "common/os_file.h"
-#include "dbf/dbf_io.h"
+#include "dbf/create_table.h"
 #include "dbf/dbf_table.h"
 #include "dbf/table_snapshot.h"
 #include "dbf_builder.h"

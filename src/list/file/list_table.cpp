@@ -60,7 +60,7 @@ Participants ListFile::readTable(const dbf::TableSnapshot &table, const QString 
     int team = table.fieldIndex(dbf::participant::kTeam);
     if (team >= 0 && table.header().fields[size_t(team)].type != 'C')
         team = -1; // some other program's team: not one this list can hold
-    int seed = table.fieldIndex(kSeedField);
+    int seed = table.fieldIndex(kSeed);
     if (seed >= 0 && table.header().fields[size_t(seed)].type != 'N')
         seed = -1; // the same for a seed
     const int fioOffset = table.header().fields[size_t(fio)].offset;

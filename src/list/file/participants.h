@@ -16,20 +16,12 @@ namespace lotdraw::list {
 using dbf::participant::kFioWidth;  // the longest name the list holds
 using dbf::participant::kTeamWidth; // the longest team
 
-// The seed field of a list table: a number of two digits, optional in the file. Empty or 0 is no
-// seed.
-inline const QString kSeedField = QStringLiteral("SEED");
+using dbf::participant::kSeed;
+// The largest seed the record's field holds; empty or 0 is no seed.
 constexpr int kLargestSeed = 99;
 
-// One participant of a list file.
-struct Participant {
-    QString fio;
-    std::optional<int> place; // nothing when the number is blank
-    QString team;             // empty for none
-    std::optional<int> seed;  // 1 to kLargestSeed; nothing for none
-
-    bool operator==(const Participant &) const = default;
-};
+// One participant of a list file: the record's row (a seed 1 to kLargestSeed, or none).
+using Participant = dbf::ParticipantRow;
 
 // The participants of a list file as the list table stores them: each name in code page 866
 // without the blanks that pad it, and each number or none; teams and seeds only as far as the

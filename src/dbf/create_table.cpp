@@ -1,4 +1,4 @@
-#include "dbf/dbf_io.h"
+#include "dbf/create_table.h"
 
 #include "common/file.h"
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <vector>
 
+// New table files, and the date their headers carry.
 namespace lotdraw::dbf::io {
 
 // Today's date for the header's date of last update, asked of the system at most once a second
