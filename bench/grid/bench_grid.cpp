@@ -46,12 +46,7 @@ struct World {
     {
         QDir::setCurrent(dir.path()); // the header text is written here
         writeShippedTables(dir.path(), participants, teams ? 4 : 0);
-        form = std::make_unique<app::TMainForm>(ui);
-        form->store().setExecutableDirForTesting(dir.path());
-        form->show();
-        QApplication::setActiveWindow(form.get());
-        if (!QTest::qWaitForWindowActive(form.get()))
-            std::fprintf(stderr, "the window did not become active\n");
+        form = showWindow(ui, dir.path());
         form->ToolButton12->click(); // 8 places
         settle();
         form->RxDBGrid2->setFocus();

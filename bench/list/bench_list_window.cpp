@@ -16,6 +16,7 @@
 #include "list/file/csv_readers.h"
 #include "list/file/list_file.h"
 #include "list/list_commands.h"
+#include "quiet_window_ui.h"
 #include "sample_list.h"
 
 #include <QApplication>
@@ -71,12 +72,7 @@ struct World {
     void open()
     {
         QDir::setCurrent(dir.path()); // the header text is written here
-        form = std::make_unique<app::TMainForm>(ui);
-        form->store().setExecutableDirForTesting(dir.path());
-        form->show();
-        QApplication::setActiveWindow(form.get());
-        if (!QTest::qWaitForWindowActive(form.get()))
-            std::fprintf(stderr, "the window did not become active\n");
+        form = showWindow(ui, dir.path());
         settle();
     }
     void press(QToolButton *button, const QString &file)

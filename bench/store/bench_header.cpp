@@ -113,12 +113,7 @@ struct World {
     }
     void start()
     {
-        form = std::make_unique<app::TMainForm>(ui);
-        form->store().setExecutableDirForTesting(dir.path());
-        form->show();
-        QApplication::setActiveWindow(form.get());
-        if (!QTest::qWaitForWindowActive(form.get()))
-            std::fprintf(stderr, "the window did not become active\n");
+        form = showWindow(ui, dir.path());
         settle();
     }
     // Until the window has handled what the command left it: its events, the whole layout of the

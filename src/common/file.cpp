@@ -220,6 +220,22 @@ void writeInPlace(const QString &path, const QString &target, const Pieces &piec
     }
 }
 
+// Opens a file of the disk for reading, or fails saying why: missing, a folder, or the system's
+// reason. With the memory disk in place, every file of the disk is missing.
+void openToRead(QFile &file, const Texts &texts)
+{
+    const QString path = file.fileName();
+    if (g_memory)
+        fail(texts.missing, path);
+    const QFileInfo info(path);
+    if (!info.exists())
+        fail(texts.missing, path);
+    if (info.isDir())
+        fail(texts.cannotOpen, path, folderReason());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        fail(texts.cannotOpen, path, file.errorString());
+}
+
 } // namespace
 
 // ---- whole files --------------------------------------------------------------------------
@@ -232,16 +248,8 @@ QByteArray readFile(const QString &path, const Texts &texts)
             fail(texts.cannotRead, path, shortReadReason());
         return m->bytes;
     }
-    if (g_memory)
-        fail(texts.missing, path);
-    const QFileInfo info(path);
-    if (!info.exists())
-        fail(texts.missing, path);
-    if (info.isDir())
-        fail(texts.cannotOpen, path, folderReason());
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        fail(texts.cannotOpen, path, file.errorString());
+    openToRead(file, texts);
     QByteArray out(file.size(), Qt::Uninitialized);
     QString reason;
     if (!budgetedReadAll(file, out.data(), out.size(), &reason))
@@ -274,16 +282,8 @@ void readPieces(const QString &path, const Texts &texts, qsizetype pieceSize,
         }
         return;
     }
-    if (g_memory)
-        fail(texts.missing, path);
-    const QFileInfo info(path);
-    if (!info.exists())
-        fail(texts.missing, path);
-    if (info.isDir())
-        fail(texts.cannotOpen, path, folderReason());
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        fail(texts.cannotOpen, path, file.errorString());
+    openToRead(file, texts);
     const qint64 size = file.size();
     QByteArray piece(pieceSize, Qt::Uninitialized);
     QString reason;
