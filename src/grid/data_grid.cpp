@@ -395,10 +395,18 @@ void DataGrid::refreshEditor()
         m_editor->setText(text);
 }
 
+bool DataGrid::nameNotPicked() const
+{
+    const QModelIndex cell = currentIndex();
+    return m_nonePicked && cell.isValid() && m_caretAtEnd != cell &&
+           !cell.data(Qt::EditRole).toString().isEmpty();
+}
+
 void DataGrid::openEditor()
 {
     if (m_held > 0 || m_waitForPick || m_opening || m_changingRows || m_editor ||
-        !currentIndex().isValid() || !m_model->isEditable(currentIndex().column()))
+        !currentIndex().isValid() || !m_model->isEditable(currentIndex().column()) ||
+        nameNotPicked())
         return;
     const QWidget *focus = QApplication::focusWidget();
     if (!ownsWidget(focus))
@@ -502,6 +510,7 @@ void DataGrid::pickCurrentCell()
 
 void DataGrid::picked()
 {
+    m_nonePicked = false;
     m_waitForPick = false;
     m_caretAtEnd = QPersistentModelIndex();
 }
@@ -554,6 +563,7 @@ void DataGrid::editorTextEdited(QLineEdit *editor, const QString &text)
     // the record keeps what it had until the name can be stored.
     if (!unstorableReason(text).isEmpty())
         return;
+    m_nonePicked = false; // an empty cell typed into is the operator's own
     const QModelIndex index = m_editorIndex;
     try {
         m_model->setData(index, text, Qt::EditRole);
@@ -599,9 +609,9 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
         return;
     const bool letter = !event->text().isEmpty() && event->text()[0].isPrint() &&
                         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (m_waitForPick) {
-        // What was being typed was interrupted by a command: the letter goes nowhere, rather than
-        // into a name the operator did not pick.
+    if (m_waitForPick || (!m_editor && nameNotPicked())) {
+        // What was being typed was interrupted by a command, or nothing has been picked yet: the
+        // letter goes nowhere, rather than into a name the operator did not pick.
         if (letter) {
             tell(QStringLiteral(
                 "Чтобы продолжить ввод, выберите ячейку щелчком мыши или клавишами со стрелками."));

@@ -33,9 +33,11 @@ namespace lotdraw::grid {
 // outlives the box: its text and caret are as they were when the window is back.
 //
 // An editor opens with its text selected only on a cell the operator picked (a click, a key that
-// moves, Tab into the grid, the navigator). When a command moves the table or changes the cell
-// typed into, the grid goes on in that cell if it still holds what was typed, with the caret at
-// the end; otherwise it opens no editor, and takes no letter, until the operator picks a cell.
+// moves, Tab into the grid, the navigator). Until the first pick, the grid opens an editor only on
+// an empty cell, and a letter typed on a name goes nowhere. When a command moves the table or
+// changes the cell typed into, the grid goes on in that cell if it still holds what was typed,
+// with the caret at the end; otherwise it opens no editor, and takes no letter, until the operator
+// picks a cell.
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
@@ -114,6 +116,9 @@ private:
     void escape();
     void picked();
     void waitForPick();
+    // Whether the current cell shows a name while the operator has picked no cell yet: its
+    // editor would offer that name to the next letter.
+    bool nameNotPicked() const;
     void leaveFor(bool next);
     void onFocusChanged(QWidget *old, QWidget *now);
     bool ownsWidget(const QWidget *w) const;
@@ -130,8 +135,10 @@ private:
     QString m_cellOriginal; // the cell's text when its editor opened
     bool m_rowWasModified = false;
     bool m_enterBeginsRows = true;
-    int m_held = 0;                     // commands running
-    bool m_waitForPick = false;         // no editor, no typing until the operator picks a cell
+    int m_held = 0;             // commands running
+    bool m_waitForPick = false; // no editor, no typing until the operator picks a cell
+    // No cell picked since the grid was made: a name shown is not offered to a letter.
+    bool m_nonePicked = true;
     QPersistentModelIndex m_caretAtEnd; // the cell whose next editor goes on with its text
 };
 

@@ -549,6 +549,60 @@ TEST_F(WindowTest, TypingGoesOnAfterEveryBox)
     EXPECT_EQ(ui.errors.size(), 1);
 }
 
+// At start the operator has picked no cell: a letter changes no name the window shows until a
+// cell is picked, but an empty place, or an empty list, takes it.
+TEST_F(WindowTest, AtStartALetterChangesNoNameUntilACellIsPicked)
+{
+    const QString pickFirst =
+        "Чтобы продолжить ввод, выберите ячейку щелчком мыши или клавишами со стрелками.";
+    struct Case {
+        const char *name;
+        QStringList sheet;
+        QStringList list;
+        bool listFocused; // given the focus as the program gives it, not picked
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"the sheet's first place holds a name", {"Иванов", "", "", ""}, {"Петров"}, false, true},
+        {"the sheet's first place is empty", {"", "Иванов", "", ""}, {"Петров"}, false, false},
+        {"the list holds names", {"", "", "", ""}, {"Иванов", "Петров"}, true, true},
+        {"the list is empty", {"", "", "", ""}, {}, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        writeAll(programDir.filePath("sort.dbf"), dbftest::listFile(c.sheet));
+        writeAll(programDir.filePath("name.dbf"), dbftest::listFile(c.list));
+        start();
+        grid::DataGrid *g = c.listFocused ? form->RxDBGrid2 : form->RxDBGrid1;
+        if (c.listFocused) {
+            g->setFocus();
+            QApplication::processEvents();
+        }
+        ASSERT_TRUE(g == focus() || g->isAncestorOf(focus()));
+        QStringList expected = c.listFocused ? c.list : c.sheet;
+        type("Ива");
+        if (c.refused) {
+            EXPECT_EQ(form->statusText(), pickFirst);
+            EXPECT_EQ(g->cellEditor(), nullptr);
+        } else if (expected.isEmpty()) {
+            expected = QStringList{"Ива"};
+        } else {
+            expected[0] = "Ива";
+        }
+        EXPECT_EQ(names(g->table()), expected);
+        EXPECT_TRUE(g == focus() || g->isAncestorOf(focus()));
+        // A click picks the name, and typing takes it whole.
+        clickName(g, 0);
+        ASSERT_TRUE(g->cellEditor());
+        EXPECT_EQ(focus(), g->cellEditor());
+        type("Орлов");
+        expected[0] = "Орлов";
+        EXPECT_EQ(names(g->table()), expected);
+        TearDown();
+    }
+}
+
 TEST_F(WindowTest, TypingIntoAGridWhoseTableDidNotOpenDoesNothing)
 {
     QFile::remove(programDir.filePath("sort.dbf"));
