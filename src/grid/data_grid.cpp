@@ -505,6 +505,8 @@ void DataGrid::resumeTyping(const Typing &before)
 void DataGrid::pickCurrentCell()
 {
     picked();
+    if (!ownsWidget(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason); // opens the editor
     openEditor();
 }
 

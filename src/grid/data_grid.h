@@ -81,7 +81,8 @@ public:
     void resumeTyping(const Typing &before);
     // Whether the grid takes no typing until the operator picks a cell.
     bool waitsForPick() const { return m_waitForPick; }
-    // The operator chose the current cell by other means (the navigator): typing goes there.
+    // The operator chose the current cell by other means (the navigator): typing goes there, and
+    // so does the focus.
     void pickCurrentCell();
 
     // Used by the cell editor.

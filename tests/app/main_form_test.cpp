@@ -603,6 +603,44 @@ TEST_F(WindowTest, AtStartALetterChangesNoNameUntilACellIsPicked)
     }
 }
 
+// The navigator's buttons that pick a row of the list take the focus there: the name typed next
+// goes into that row, not into the sheet's place typed before.
+TEST_F(WindowTest, TheNavigatorTakesTheTypingToTheRowItPicks)
+{
+    struct Case {
+        grid::DbNavigator::Button button;
+        const char *name;
+        QStringList listAfter;
+    };
+    const std::vector<Case> cases = {
+        {grid::DbNavigator::Insert, "Вставить...", {"Иванов", "Петров", "Сидоров", "Орлов"}},
+        {grid::DbNavigator::Next, "Следующая...", {"Иванов", "Орлов", "Сидоров"}},
+        {grid::DbNavigator::Last, "Последняя...", {"Иванов", "Петров", "Орлов"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        start();
+        clickName(form->RxDBGrid1, 0);
+        type("Iva");
+        form->DBNavigator1->button(c.button)->click();
+        QApplication::processEvents();
+        QLineEdit *editor = form->RxDBGrid2->cellEditor();
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(focus(), editor);
+        EXPECT_EQ(form->RxDBGrid1->cellEditor(), nullptr);
+        type("Орлов");
+        EXPECT_EQ(focus(), editor);
+        key(Qt::Key_Down);
+        EXPECT_TRUE(form->RxDBGrid2->isAncestorOf(focus()));
+        form->close();
+        form.reset();
+        EXPECT_EQ(fileNames("name.dbf"), c.listAfter);
+        EXPECT_EQ(fileNames("sort.dbf"), (QStringList{"Iva", "", "", ""}));
+        TearDown();
+    }
+}
+
 TEST_F(WindowTest, TypingIntoAGridWhoseTableDidNotOpenDoesNothing)
 {
     QFile::remove(programDir.filePath("sort.dbf"));
