@@ -16,6 +16,7 @@
 #include <QPainterPath>
 #include <QStyledItemDelegate>
 #include <QValidator>
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -76,6 +77,48 @@ private:
     mutable QString m_refusal;
 };
 
+// The letters the cell editor last took, while no other key came between them. A window manager
+// that takes the click itself before it hands it on (to focus or raise the window) holds the
+// click back, not the keyboard: when it is slow to hand it on, the letters typed after the click
+// reach the window first, and go into the cell that was being typed before. The click, which
+// keeps the time it was made at, takes back those typed later than itself.
+struct TypedLetter {
+    quint64 time;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    // The editor and its row before the letter.
+    QString before;
+    int caret;
+    int selectionStart;
+    int selectionLength;
+    bool rowModified;
+};
+
+struct TypedLetters {
+    QPointer<DataGrid> grid;
+    QPersistentModelIndex cell; // the click's focus reopens its editor before the grid sees it
+    std::vector<TypedLetter> letters;
+};
+
+TypedLetters &typedLetters()
+{
+    static TypedLetters letters;
+    return letters;
+}
+
+// Whether an event of the window system came after another, on a clock that wraps at 32 bits.
+bool madeAfter(quint64 time, quint64 other)
+{
+    return qint32(quint32(time) - quint32(other)) > 0;
+}
+
+bool isLetter(const QKeyEvent *event)
+{
+    return !event->text().isEmpty() && event->text()[0].isPrint() &&
+           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
 // The cell editor: a line edit whose keys the grid sees first, and whose pastes it checks.
 class CellEditor : public QLineEdit {
 public:
@@ -93,6 +136,7 @@ protected:
             m_grid->pasteInto(this);
             return;
         }
+        m_grid->noteEditorKey(this, event);
         if (m_grid->handleEditorKey(event))
             return;
         QLineEdit::keyPressEvent(event);
@@ -890,7 +934,79 @@ void DataGrid::onFocusChanged(QWidget *old, QWidget *now)
 
 // ---- mouse -----------------------------------------------------------------------------------
 
+void DataGrid::noteEditorKey(QLineEdit *editor, const QKeyEvent *event)
+{
+    TypedLetters &log = typedLetters();
+    const bool letter = isLetter(event) && event->timestamp() != 0 && editor == m_editor;
+    if (!letter || log.grid != this || log.cell != m_editorIndex) {
+        log.letters.clear();
+        log.grid = this;
+        log.cell = m_editorIndex;
+        if (!letter)
+            return; // a key that does more than add a letter is not taken back
+    }
+    if (log.letters.size() >= 256)
+        log.letters.erase(log.letters.begin());
+    log.letters.push_back({event->timestamp(), event->key(), event->modifiers(), event->text(),
+                           editor->text(), editor->cursorPosition(), editor->selectionStart(),
+                           editor->selectionLength(), table().modified()});
+}
+
+std::vector<DataGrid::Keystroke> DataGrid::takeLettersTypedAfter(quint64 time)
+{
+    TypedLetters &log = typedLetters();
+    std::vector<Keystroke> late;
+    DataGrid *grid = log.grid;
+    const auto first =
+        std::find_if(log.letters.begin(), log.letters.end(),
+                     [time](const TypedLetter &l) { return madeAfter(l.time, time); });
+    if (time == 0 || !grid || !log.cell.isValid() || first == log.letters.end())
+        return late;
+    for (auto l = first; l != log.letters.end(); ++l)
+        late.push_back({l->time, l->key, l->modifiers, l->text});
+    // The cell and its row as they were before the first of them.
+    const TypedLetter was = *first;
+    const QPersistentModelIndex cell = log.cell;
+    log.letters.erase(first, log.letters.end());
+    grid->act([&] {
+        dbf::DbfTable &t = grid->table();
+        if (t.state() == dbf::TableState::Browse || t.currentRow() != cell.row())
+            return;
+        if (QLineEdit *editor = grid->m_editor; editor && grid->m_editorIndex == cell) {
+            editor->setText(was.before);
+            if (was.selectionStart >= 0)
+                editor->setSelection(was.selectionStart, was.selectionLength);
+            else
+                editor->setCursorPosition(was.caret);
+            grid->m_cellOriginal = was.before;
+            grid->editorTextEdited(editor, was.before);
+        } else if (unstorableReason(was.before).isEmpty()) {
+            grid->m_model->setData(cell, was.before, Qt::EditRole);
+        }
+        t.setModified(was.rowModified);
+    });
+    return late;
+}
+
 void DataGrid::mousePressEvent(QMouseEvent *event)
+{
+    const std::vector<Keystroke> late = takeLettersTypedAfter(event->timestamp());
+    pickAt(event);
+    // Typed after the click: they go where the click has put the focus.
+    for (const Keystroke &k : late) {
+        QWidget *to = QApplication::focusWidget();
+        if (!to)
+            break;
+        QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text);
+        press.setTimestamp(k.time);
+        QApplication::sendEvent(to, &press);
+        QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, k.text);
+        release.setTimestamp(k.time);
+        QApplication::sendEvent(to, &release);
+    }
+}
+
+void DataGrid::pickAt(QMouseEvent *event)
 {
     picked();
     const QModelIndex index = indexAt(event->position().toPoint());

@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <exception>
 #include <functional>
+#include <vector>
 
 namespace lotdraw::dbf {
 class DbfTable;
@@ -86,6 +87,7 @@ public:
     void pickCurrentCell();
 
     // Used by the cell editor.
+    void noteEditorKey(QLineEdit *editor, const QKeyEvent *event);
     bool handleEditorKey(QKeyEvent *event);
     void pasteInto(QLineEdit *editor);
     void editorTextEdited(QLineEdit *editor, const QString &text);
@@ -102,6 +104,16 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    struct Keystroke {
+        quint64 time;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    };
+    // The letters that a cell editor took although they were typed after a click made at `time`,
+    // taken back out of the editor and its record.
+    static std::vector<Keystroke> takeLettersTypedAfter(quint64 time);
+    void pickAt(QMouseEvent *event);
     bool handleKey(QKeyEvent *event);
     // Runs an action of a key or a click, then follows the table. An error goes to the error
     // reporter once the event is handled; the silent cancellation ends the action quietly.

@@ -641,6 +641,120 @@ TEST_F(WindowTest, TheNavigatorTakesTheTypingToTheRowItPicks)
     }
 }
 
+// The letters typed after a click go into the cell clicked, also when the keys reach the window
+// before the click does: a window manager that takes the click first (to focus or raise the
+// window) holds it back, not the keys, and the click keeps the time it was made at. The events
+// are queued together, as the window system hands them over at once when the program is busy.
+TEST_F(WindowTest, LettersTypedAfterAClickGoIntoTheCellClickedWhicheverReachesTheWindowFirst)
+{
+    using Grid = grid::DataGrid *app::TMainForm::*;
+    struct Cell {
+        Grid grid;
+        int row;
+        int column; // 1: the name, 2: the team
+    };
+    struct Road {
+        const char *name;
+        Cell from;
+        Cell to;
+    };
+    const Road roads[] = {
+        {"a list's name, then its team",
+         {&app::TMainForm::RxDBGrid2, 0, 1},
+         {&app::TMainForm::RxDBGrid2, 0, 2}},
+        {"a list's team, then the next name",
+         {&app::TMainForm::RxDBGrid2, 0, 2},
+         {&app::TMainForm::RxDBGrid2, 1, 1}},
+        {"a place of the sheet, then a name of the list",
+         {&app::TMainForm::RxDBGrid1, 1, 1},
+         {&app::TMainForm::RxDBGrid2, 1, 1}},
+    };
+    const quint64 clickTime = 100000;
+    for (const Road &road : roads) {
+        for (const bool keysFirst : {false, true}) {
+            SCOPED_TRACE(std::string(road.name) +
+                         (keysFirst ? ", the keys first" : ", the click first"));
+            SetUp();
+            writeAll(programDir.filePath("sort.dbf"),
+                     dbftest::teamListFile({{"", ""}, {"Орлов", "ЦСКА"}, {"", ""}, {"", ""}}));
+            writeAll(programDir.filePath("name.dbf"),
+                     dbftest::teamListFile({{"Иванов", "Динамо"}, {"Петров", "Спартак"}}));
+            start();
+            auto cellRect = [&](const Cell &c) {
+                // The part in view: a narrow window shows only part of the team.
+                grid::DataGrid *g = form.get()->*c.grid;
+                return g->visualRect(g->model()->index(c.row, c.column))
+                    .intersected(g->viewport()->rect());
+            };
+            grid::DataGrid *from = form.get()->*road.from.grid;
+            QTest::mouseClick(from->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              cellRect(road.from).center());
+            QApplication::processEvents();
+            ASSERT_TRUE(from->cellEditor());
+            type("Ручной");
+
+            grid::DataGrid *to = form.get()->*road.to.grid;
+            const QPoint at = to->viewport()->mapTo(form.get(), cellRect(road.to).center());
+            const QPoint global = to->viewport()->mapToGlobal(cellRect(road.to).center());
+            std::vector<QEvent *> click;
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                auto *e = new QMouseEvent(type, QPointF(at), QPointF(global), Qt::LeftButton,
+                                          type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                           : Qt::NoButton,
+                                          Qt::NoModifier);
+                e->setTimestamp(clickTime + click.size());
+                click.push_back(e);
+            }
+            std::vector<QEvent *> keys;
+            const QString typed = "Стрела";
+            for (qsizetype i = 0; i < typed.size(); ++i) {
+                for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                    auto *e = new QKeyEvent(type, Qt::Key_unknown, Qt::NoModifier, typed.mid(i, 1));
+                    e->setTimestamp(clickTime + 100 + 50 * i);
+                    keys.push_back(e);
+                }
+            }
+            for (QEvent *e : keysFirst ? keys : click)
+                QCoreApplication::postEvent(form->windowHandle(), e);
+            for (QEvent *e : keysFirst ? click : keys)
+                QCoreApplication::postEvent(form->windowHandle(), e);
+            QApplication::processEvents();
+
+            ASSERT_TRUE(to->cellEditor());
+            EXPECT_EQ(focus(), to->cellEditor());
+            EXPECT_EQ(to->currentIndex(), to->model()->index(road.to.row, road.to.column));
+            EXPECT_EQ(to->cellEditor()->text(), "Стрела");
+            form->close();
+            form.reset();
+            // Every cell of both files: the two typed into hold what was typed there.
+            const std::pair<Grid, std::vector<std::pair<QString, QString>>> tables[] = {
+                {&app::TMainForm::RxDBGrid1, {{"", ""}, {"Орлов", "ЦСКА"}, {"", ""}, {"", ""}}},
+                {&app::TMainForm::RxDBGrid2, {{"Иванов", "Динамо"}, {"Петров", "Спартак"}}},
+            };
+            QStringList got;
+            QStringList want;
+            for (const auto &[grid, rows] : tables) {
+                const auto file = dbf::TableSnapshot::read(programDir.filePath(
+                    grid == &app::TMainForm::RxDBGrid1 ? "sort.dbf" : "name.dbf"));
+                for (int r = 0; r < int(rows.size()); ++r) {
+                    for (const int column : {1, 2}) {
+                        got << file.text(r, file.fieldIndex(column == 1 ? "FIO" : "TEAM"));
+                        auto is = [&](const Cell &c) {
+                            return c.grid == grid && c.row == r && c.column == column;
+                        };
+                        want << (is(road.to)     ? "Стрела"
+                                 : is(road.from) ? "Ручной"
+                                 : column == 1   ? rows[size_t(r)].first
+                                                 : rows[size_t(r)].second);
+                    }
+                }
+            }
+            EXPECT_EQ(got, want);
+            TearDown();
+        }
+    }
+}
+
 TEST_F(WindowTest, TypingIntoAGridWhoseTableDidNotOpenDoesNothing)
 {
     QFile::remove(programDir.filePath("sort.dbf"));
