@@ -992,11 +992,15 @@ void DataGrid::mousePressEvent(QMouseEvent *event)
 {
     const std::vector<Keystroke> late = takeLettersTypedAfter(event->timestamp());
     pickAt(event);
-    // Typed after the click: they go where the click has put the focus.
-    for (const Keystroke &k : late) {
+    typeKeys(late); // typed after the click: they go where the click has put the focus
+}
+
+void DataGrid::typeKeys(const std::vector<Keystroke> &keys)
+{
+    for (const Keystroke &k : keys) {
         QWidget *to = QApplication::focusWidget();
         if (!to)
-            break;
+            return;
         QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text);
         press.setTimestamp(k.time);
         QApplication::sendEvent(to, &press);

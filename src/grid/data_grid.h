@@ -86,6 +86,20 @@ public:
     // so does the focus.
     void pickCurrentCell();
 
+    // A key as the operator typed it.
+    struct Keystroke {
+        quint64 time;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    };
+    // The letters that a cell editor took although they were typed after a click made at `time`
+    // (a window manager that takes the click first may hand it on after the keys), taken back out
+    // of the editor and its record. A click on a grid does this itself.
+    static std::vector<Keystroke> takeLettersTypedAfter(quint64 time);
+    // Types keys into the widget that has the focus.
+    static void typeKeys(const std::vector<Keystroke> &keys);
+
     // Used by the cell editor.
     void noteEditorKey(QLineEdit *editor, const QKeyEvent *event);
     bool handleEditorKey(QKeyEvent *event);
@@ -104,15 +118,6 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    struct Keystroke {
-        quint64 time;
-        int key;
-        Qt::KeyboardModifiers modifiers;
-        QString text;
-    };
-    // The letters that a cell editor took although they were typed after a click made at `time`,
-    // taken back out of the editor and its record.
-    static std::vector<Keystroke> takeLettersTypedAfter(quint64 time);
     void pickAt(QMouseEvent *event);
     bool handleKey(QKeyEvent *event);
     // Runs an action of a key or a click, then follows the table. An error goes to the error

@@ -641,6 +641,42 @@ TEST_F(WindowTest, TheNavigatorTakesTheTypingToTheRowItPicks)
     }
 }
 
+namespace {
+
+// A click at a point of a widget and the letters typed after it, queued together for the window as
+// the window system hands them over when the program is busy: the click first, or the keys first,
+// as a window manager delivers them that takes the click itself before it hands it on. Each event
+// keeps the time it was made at.
+void clickAfterKeys(QWidget *widget, QPoint point, const QString &typed, bool keysFirst)
+{
+    const quint64 clickTime = 100000;
+    QWidget *window = widget->window();
+    const QPoint at = widget->mapTo(window, point);
+    std::vector<QEvent *> click;
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        auto *e = new QMouseEvent(
+            type, QPointF(at), QPointF(widget->mapToGlobal(point)), Qt::LeftButton,
+            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        e->setTimestamp(clickTime + click.size());
+        click.push_back(e);
+    }
+    std::vector<QEvent *> keys;
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            auto *e = new QKeyEvent(type, Qt::Key_unknown, Qt::NoModifier, typed.mid(i, 1));
+            e->setTimestamp(clickTime + 100 + 50 * quint64(i));
+            keys.push_back(e);
+        }
+    }
+    for (QEvent *e : keysFirst ? keys : click)
+        QCoreApplication::postEvent(window->windowHandle(), e);
+    for (QEvent *e : keysFirst ? click : keys)
+        QCoreApplication::postEvent(window->windowHandle(), e);
+    QApplication::processEvents();
+}
+
+} // namespace
+
 // The letters typed after a click go into the cell clicked, also when the keys reach the window
 // before the click does: a window manager that takes the click first (to focus or raise the
 // window) holds it back, not the keys, and the click keeps the time it was made at. The events
@@ -669,7 +705,6 @@ TEST_F(WindowTest, LettersTypedAfterAClickGoIntoTheCellClickedWhicheverReachesTh
          {&app::TMainForm::RxDBGrid1, 1, 1},
          {&app::TMainForm::RxDBGrid2, 1, 1}},
     };
-    const quint64 clickTime = 100000;
     for (const Road &road : roads) {
         for (const bool keysFirst : {false, true}) {
             SCOPED_TRACE(std::string(road.name) +
@@ -694,30 +729,7 @@ TEST_F(WindowTest, LettersTypedAfterAClickGoIntoTheCellClickedWhicheverReachesTh
             type("Ручной");
 
             grid::DataGrid *to = form.get()->*road.to.grid;
-            const QPoint at = to->viewport()->mapTo(form.get(), cellRect(road.to).center());
-            const QPoint global = to->viewport()->mapToGlobal(cellRect(road.to).center());
-            std::vector<QEvent *> click;
-            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-                auto *e = new QMouseEvent(type, QPointF(at), QPointF(global), Qt::LeftButton,
-                                          type == QEvent::MouseButtonPress ? Qt::LeftButton
-                                                                           : Qt::NoButton,
-                                          Qt::NoModifier);
-                e->setTimestamp(clickTime + click.size());
-                click.push_back(e);
-            }
-            std::vector<QEvent *> keys;
-            const QString typed = "Стрела";
-            for (qsizetype i = 0; i < typed.size(); ++i) {
-                for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-                    auto *e = new QKeyEvent(type, Qt::Key_unknown, Qt::NoModifier, typed.mid(i, 1));
-                    e->setTimestamp(clickTime + 100 + 50 * i);
-                    keys.push_back(e);
-                }
-            }
-            for (QEvent *e : keysFirst ? keys : click)
-                QCoreApplication::postEvent(form->windowHandle(), e);
-            for (QEvent *e : keysFirst ? click : keys)
-                QCoreApplication::postEvent(form->windowHandle(), e);
+            clickAfterKeys(to->viewport(), cellRect(road.to).center(), "Стрела", keysFirst);
             QApplication::processEvents();
 
             ASSERT_TRUE(to->cellEditor());
@@ -752,6 +764,27 @@ TEST_F(WindowTest, LettersTypedAfterAClickGoIntoTheCellClickedWhicheverReachesTh
             EXPECT_EQ(got, want);
             TearDown();
         }
+    }
+}
+
+// The same for a click that leaves a grid for the header editor: the letters typed after it go
+// into the header, where the click put the caret.
+TEST_F(WindowTest, LettersTypedAfterAClickOnTheHeaderGoIntoTheHeaderWhicheverReachesFirst)
+{
+    for (const bool keysFirst : {false, true}) {
+        SCOPED_TRACE(keysFirst ? "the keys first" : "the click first");
+        SetUp();
+        QFile::remove(currentDir.filePath("Header.rtf"));
+        start();
+        clickName(form->RxDBGrid2, 0);
+        type("Ручной");
+        clickAfterKeys(form->RichEdit1->viewport(), QPoint(5, 5), "Стрела", keysFirst);
+        EXPECT_EQ(focus(), form->RichEdit1);
+        EXPECT_EQ(form->RichEdit1->toPlainText(), "Стрела");
+        form->close();
+        form.reset();
+        EXPECT_EQ(fileNames("name.dbf"), (QStringList{"Ручной", "Петров", "Сидоров"}));
+        TearDown();
     }
 }
 
