@@ -119,6 +119,15 @@ bool isLetter(const QKeyEvent *event)
            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
 }
 
+// Shift and the like, pressed for the letter that follows.
+bool isModifierKey(const QKeyEvent *event)
+{
+    const int key = event->key();
+    return event->text().isEmpty() &&
+           ((key >= Qt::Key_Shift && key <= Qt::Key_ScrollLock) || key == Qt::Key_AltGr ||
+            key == Qt::Key_Mode_switch || (key >= Qt::Key_Multi_key && key <= Qt::Key_Codeinput));
+}
+
 // The cell editor: a line edit whose keys the grid sees first, and whose pastes it checks.
 class CellEditor : public QLineEdit {
 public:
@@ -140,6 +149,13 @@ protected:
         if (m_grid->handleEditorKey(event))
             return;
         QLineEdit::keyPressEvent(event);
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        // A click on the cell's own editor places the caret where the letters typed after it go.
+        const auto late = DataGrid::takeLettersTypedAfter(event->timestamp());
+        QLineEdit::mousePressEvent(event);
+        DataGrid::typeKeys(late);
     }
     void contextMenuEvent(QContextMenuEvent *event) override
     {
@@ -936,6 +952,8 @@ void DataGrid::onFocusChanged(QWidget *old, QWidget *now)
 
 void DataGrid::noteEditorKey(QLineEdit *editor, const QKeyEvent *event)
 {
+    if (isModifierKey(event))
+        return; // changes nothing in the editor
     TypedLetters &log = typedLetters();
     const bool letter = isLetter(event) && event->timestamp() != 0 && editor == m_editor;
     if (!letter || log.grid != this || log.cell != m_editorIndex) {
@@ -1028,6 +1046,16 @@ void DataGrid::pickAt(QMouseEvent *event)
         dropEditor();
     }
     openEditor();
+}
+
+void DataGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    // A drag picks no other cell: typing goes into the one the button went down on. (The toolkit
+    // also makes a drag of a release reported where the pointer has gone since, which a window
+    // manager that held the click back hands over.)
+    if (event->buttons() != Qt::NoButton)
+        return;
+    QTableView::mouseMoveEvent(event);
 }
 
 void DataGrid::mouseDoubleClickEvent(QMouseEvent *event)

@@ -643,35 +643,73 @@ TEST_F(WindowTest, TheNavigatorTakesTheTypingToTheRowItPicks)
 
 namespace {
 
-// A click at a point of a widget and the letters typed after it, queued together for the window as
-// the window system hands them over when the program is busy: the click first, or the keys first,
-// as a window manager delivers them that takes the click itself before it hands it on. Each event
-// keeps the time it was made at.
-void clickAfterKeys(QWidget *widget, QPoint point, const QString &typed, bool keysFirst)
+// A click at a point of a widget, and the text typed after it.
+struct ClickThenType {
+    QWidget *widget;
+    QPoint point;
+    QString text;
+};
+
+// Clicks and the keys typed after each, queued together for the window as the window system hands
+// them over when the program is busy: in the order they were made, or as a window manager hands
+// them over that takes each click itself first and is slow to hand it on: every key first, then
+// the clicks, each release reported where the pointer has gone since. Each event keeps the time it
+// was made at, and a capital comes with its Shift.
+void clickAndType(const std::vector<ClickThenType> &steps, bool heldByTheWindowManager)
 {
-    const quint64 clickTime = 100000;
-    QWidget *window = widget->window();
-    const QPoint at = widget->mapTo(window, point);
-    std::vector<QEvent *> click;
-    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        auto *e = new QMouseEvent(
-            type, QPointF(at), QPointF(widget->mapToGlobal(point)), Qt::LeftButton,
-            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        e->setTimestamp(clickTime + click.size());
-        click.push_back(e);
-    }
-    std::vector<QEvent *> keys;
-    for (qsizetype i = 0; i < typed.size(); ++i) {
-        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-            auto *e = new QKeyEvent(type, Qt::Key_unknown, Qt::NoModifier, typed.mid(i, 1));
-            e->setTimestamp(clickTime + 100 + 50 * quint64(i));
-            keys.push_back(e);
+    QWidget *window = steps.front().widget->window();
+    auto post = [window](QEvent *e) { QCoreApplication::postEvent(window->windowHandle(), e); };
+    auto mouse = [window](QEvent::Type type, const ClickThenType &at, Qt::MouseButtons buttons,
+                          quint64 time) {
+        auto *e = new QMouseEvent(type, QPointF(at.widget->mapTo(window, at.point)),
+                                  QPointF(at.widget->mapToGlobal(at.point)), Qt::LeftButton,
+                                  buttons, Qt::NoModifier);
+        e->setTimestamp(time);
+        return e;
+    };
+    auto key = [](QEvent::Type type, int code, Qt::KeyboardModifiers mods, const QString &text,
+                  quint64 time) {
+        auto *e = new QKeyEvent(type, code, mods, text);
+        e->setTimestamp(time);
+        return e;
+    };
+    auto keysOf = [&](size_t step) {
+        std::vector<QEvent *> keys;
+        const QString &text = steps[step].text;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const quint64 time = 100000 + 1000 * step + 100 + 50 * quint64(i);
+            const QString c = text.mid(i, 1);
+            const bool capital = c.toUpper() == c && c.toLower() != c;
+            const Qt::KeyboardModifiers mods = capital ? Qt::ShiftModifier : Qt::NoModifier;
+            if (capital)
+                keys.push_back(key(QEvent::KeyPress, Qt::Key_Shift, mods, {}, time - 5));
+            keys.push_back(key(QEvent::KeyPress, Qt::Key_unknown, mods, c, time));
+            keys.push_back(key(QEvent::KeyRelease, Qt::Key_unknown, mods, c, time));
+            if (capital)
+                keys.push_back(key(QEvent::KeyRelease, Qt::Key_Shift, {}, {}, time + 5));
+        }
+        return keys;
+    };
+    if (heldByTheWindowManager) {
+        for (size_t step = 0; step < steps.size(); ++step) {
+            for (QEvent *e : keysOf(step))
+                post(e);
         }
     }
-    for (QEvent *e : keysFirst ? keys : click)
-        QCoreApplication::postEvent(window->windowHandle(), e);
-    for (QEvent *e : keysFirst ? click : keys)
-        QCoreApplication::postEvent(window->windowHandle(), e);
+    for (size_t step = 0; step < steps.size(); ++step) {
+        const quint64 time = 100000 + 1000 * step;
+        const ClickThenType &at = steps[step];
+        post(mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, time));
+        const ClickThenType &gone =
+            heldByTheWindowManager && step + 1 < steps.size() ? steps[step + 1] : at;
+        if (&gone != &at) // the toolkit moves the pointer there before it lets the button go
+            post(mouse(QEvent::MouseMove, gone, Qt::LeftButton, time + 1));
+        post(mouse(QEvent::MouseButtonRelease, gone, Qt::NoButton, time + 1));
+        if (!heldByTheWindowManager) {
+            for (QEvent *e : keysOf(step))
+                post(e);
+        }
+    }
     QApplication::processEvents();
 }
 
@@ -729,7 +767,7 @@ TEST_F(WindowTest, LettersTypedAfterAClickGoIntoTheCellClickedWhicheverReachesTh
             type("Ручной");
 
             grid::DataGrid *to = form.get()->*road.to.grid;
-            clickAfterKeys(to->viewport(), cellRect(road.to).center(), "Стрела", keysFirst);
+            clickAndType({{to->viewport(), cellRect(road.to).center(), "Стрела"}}, keysFirst);
             QApplication::processEvents();
 
             ASSERT_TRUE(to->cellEditor());
@@ -767,6 +805,41 @@ TEST_F(WindowTest, LettersTypedAfterAClickGoIntoTheCellClickedWhicheverReachesTh
     }
 }
 
+// Two clicks in a row held back, each followed by what is typed into the cell it picks: the
+// release of the first, reported where the second is, drags nothing there.
+TEST_F(WindowTest, TwoClicksHeldBackEachTakeTheLettersTypedAfterThem)
+{
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held back" : "in order");
+        SetUp();
+        writeAll(programDir.filePath("name.dbf"),
+                 dbftest::teamListFile({{"Иванов", "Динамо"}, {"Петров", "Спартак"}}));
+        start();
+        grid::DataGrid *list = form->RxDBGrid2;
+        auto centre = [list](int row, int column) {
+            return list->visualRect(list->model()->index(row, column))
+                .intersected(list->viewport()->rect())
+                .center();
+        };
+        clickName(list, 0);
+        type("Ручной");
+        clickAndType({{list->viewport(), centre(1, 1), "Динамов"},
+                      {list->viewport(), centre(1, 2), "Зенит"}},
+                     held);
+        EXPECT_EQ(focus(), list->cellEditor());
+        EXPECT_EQ(list->currentIndex(), list->model()->index(1, 2));
+        form->close();
+        form.reset();
+        const auto file = dbf::TableSnapshot::read(programDir.filePath("name.dbf"));
+        QStringList rows;
+        for (int r = 0; r < file.rowCount(); ++r)
+            rows << file.text(r, file.fieldIndex("FIO")) + "/" +
+                        file.text(r, file.fieldIndex("TEAM"));
+        EXPECT_EQ(rows, (QStringList{"Ручной/Динамо", "Динамов/Зенит"}));
+        TearDown();
+    }
+}
+
 // The same for a click that leaves a grid for the header editor: the letters typed after it go
 // into the header, where the click put the caret.
 TEST_F(WindowTest, LettersTypedAfterAClickOnTheHeaderGoIntoTheHeaderWhicheverReachesFirst)
@@ -778,7 +851,7 @@ TEST_F(WindowTest, LettersTypedAfterAClickOnTheHeaderGoIntoTheHeaderWhicheverRea
         start();
         clickName(form->RxDBGrid2, 0);
         type("Ручной");
-        clickAfterKeys(form->RichEdit1->viewport(), QPoint(5, 5), "Стрела", keysFirst);
+        clickAndType({{form->RichEdit1->viewport(), QPoint(5, 5), "Стрела"}}, keysFirst);
         EXPECT_EQ(focus(), form->RichEdit1);
         EXPECT_EQ(form->RichEdit1->toPlainText(), "Стрела");
         form->close();
