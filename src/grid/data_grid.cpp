@@ -97,7 +97,9 @@ struct TypedLetter {
 
 struct TypedLetters {
     QPointer<DataGrid> grid;
-    QPersistentModelIndex cell; // the click's focus reopens its editor before the grid sees it
+    // The cell typed into, none for letters that went nowhere. Kept as a cell, not as its editor:
+    // the focus a click gives reopens the editor before the grid sees the click.
+    QPersistentModelIndex cell;
     std::vector<TypedLetter> letters;
 };
 
@@ -669,6 +671,8 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
 {
     if (handleKey(event))
         return;
+    if (!m_editor)
+        noteLetterGoingNowhere(event);
     const bool letter = !event->text().isEmpty() && event->text()[0].isPrint() &&
                         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     if (m_waitForPick || (!m_editor && nameNotPicked())) {
@@ -693,6 +697,7 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
             tell(reason);
             return;
         }
+        typedLetters().letters.clear(); // this one begins a row: it goes somewhere after all
         act([&] { table().edit(); });
         if (m_editor) {
             m_editor->insert(typed);
@@ -970,6 +975,25 @@ void DataGrid::noteEditorKey(QLineEdit *editor, const QKeyEvent *event)
                            editor->selectionLength(), table().modified()});
 }
 
+void DataGrid::noteLetterGoingNowhere(const QKeyEvent *event)
+{
+    if (isModifierKey(event))
+        return;
+    TypedLetters &log = typedLetters();
+    const bool letter = isLetter(event) && event->timestamp() != 0;
+    if (!letter || log.grid != this || log.cell.isValid()) {
+        log.letters.clear();
+        log.grid = this;
+        log.cell = QPersistentModelIndex();
+        if (!letter)
+            return;
+    }
+    if (log.letters.size() >= 256)
+        log.letters.erase(log.letters.begin());
+    log.letters.push_back({event->timestamp(), event->key(), event->modifiers(), event->text(),
+                           QString(), 0, -1, 0, false});
+}
+
 std::vector<DataGrid::Keystroke> DataGrid::takeLettersTypedAfter(quint64 time)
 {
     TypedLetters &log = typedLetters();
@@ -978,10 +1002,14 @@ std::vector<DataGrid::Keystroke> DataGrid::takeLettersTypedAfter(quint64 time)
     const auto first =
         std::find_if(log.letters.begin(), log.letters.end(),
                      [time](const TypedLetter &l) { return madeAfter(l.time, time); });
-    if (time == 0 || !grid || !log.cell.isValid() || first == log.letters.end())
+    if (time == 0 || !grid || first == log.letters.end())
         return late;
     for (auto l = first; l != log.letters.end(); ++l)
         late.push_back({l->time, l->key, l->modifiers, l->text});
+    if (!log.cell.isValid()) {
+        log.letters.erase(first, log.letters.end());
+        return late; // they went nowhere: there is nothing to take back
+    }
     // The cell and its row as they were before the first of them.
     const TypedLetter was = *first;
     const QPersistentModelIndex cell = log.cell;

@@ -120,6 +120,9 @@ protected:
 
 private:
     void pickAt(QMouseEvent *event);
+    // A letter the grid takes with no editor open, which goes nowhere (no cell picked, a table
+    // that takes no rows): a click made before it types it into the cell it picks.
+    void noteLetterGoingNowhere(const QKeyEvent *event);
     bool handleKey(QKeyEvent *event);
     // Runs an action of a key or a click, then follows the table. An error goes to the error
     // reporter once the event is handled; the silent cancellation ends the action quietly.

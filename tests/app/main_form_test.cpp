@@ -840,6 +840,28 @@ TEST_F(WindowTest, TwoClicksHeldBackEachTakeTheLettersTypedAfterThem)
     }
 }
 
+// At start nothing is picked, and letters typed on a name go nowhere; those typed after the first
+// click go into the cell it picks, also when they reach the window first.
+TEST_F(WindowTest, LettersTypedAfterTheFirstClickGoIntoItsCellWhicheverReachesFirst)
+{
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held back" : "in order");
+        SetUp();
+        writeAll(programDir.filePath("sort.dbf"), dbftest::listFile({"Орлов", "", "", ""}));
+        start();
+        grid::DataGrid *list = form->RxDBGrid2;
+        clickAndType(
+            {{list->viewport(), list->visualRect(list->model()->index(1, 1)).center(), "Стрела"}},
+            held);
+        EXPECT_EQ(focus(), list->cellEditor());
+        form->close();
+        form.reset();
+        EXPECT_EQ(fileNames("sort.dbf"), (QStringList{"Орлов", "", "", ""}));
+        EXPECT_EQ(fileNames("name.dbf"), (QStringList{"Иванов", "Стрела", "Сидоров"}));
+        TearDown();
+    }
+}
+
 // The same for a click that leaves a grid for the header editor: the letters typed after it go
 // into the header, where the click put the caret.
 TEST_F(WindowTest, LettersTypedAfterAClickOnTheHeaderGoIntoTheHeaderWhicheverReachesFirst)
