@@ -16,6 +16,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 namespace lotdraw::app {
 
@@ -565,6 +567,13 @@ void TMainForm::setCurrentHint(const QString &hint)
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (RichEdit1 && watched == RichEdit1->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress)
+            m_typedAfterClick = grid::DataGrid::takeLettersTypedAfter(
+                static_cast<QMouseEvent *>(event)->timestamp());
+        else if (event->type() == QEvent::MouseButtonRelease && !m_typedAfterClick.empty())
+            grid::DataGrid::typeKeys(std::exchange(m_typedAfterClick, {}));
+    }
     // The hint is that of the control under the mouse, or of the nearest one holding it: Enter
     // comes for each control the mouse goes into, Leave for each it goes out of, back into its
     // parent.

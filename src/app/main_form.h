@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/window_ui.h"
+#include "grid/data_grid.h"
 #include "preview/widget_report_ui.h"
 #include "report/report.h"
 #include "store/store.h"
@@ -19,7 +20,6 @@ class QToolBar;
 class QToolButton;
 
 namespace lotdraw::grid {
-class DataGrid;
 class DbNavigator;
 } // namespace lotdraw::grid
 
@@ -139,6 +139,9 @@ private:
     QPointer<QWidget> m_lastFocus;
     QPointer<QWidget> m_lastControl;
     store::Ui *m_closeUi = nullptr; // what the close asks through, while the exit command runs
+    // Letters a grid took although they were typed after a click on the header editor: typed
+    // into the header once the click has placed its caret.
+    std::vector<grid::DataGrid::Keystroke> m_typedAfterClick;
 };
 
 // The one line of the about box.

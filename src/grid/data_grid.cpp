@@ -84,6 +84,59 @@ private:
     mutable QString m_refusal;
 };
 
+// The letters the cell editor last took, while no other key came between them. A window manager
+// that takes the click itself before it hands it on (to focus or raise the window) holds the
+// click back, not the keyboard: when it is slow to hand it on, the letters typed after the click
+// reach the window first, and go into the cell that was being typed before. The click, which
+// keeps the time it was made at, takes back those typed later than itself.
+struct TypedLetter {
+    quint64 time;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    // The editor and its row before the letter.
+    QString before;
+    int caret;
+    int selectionStart;
+    int selectionLength;
+    bool rowModified;
+};
+
+struct TypedLetters {
+    QPointer<DataGrid> grid;
+    // The cell typed into, none for letters that went nowhere. Kept as a cell, not as its editor:
+    // the focus a click gives reopens the editor before the grid sees the click.
+    QPersistentModelIndex cell;
+    std::vector<TypedLetter> letters;
+};
+
+TypedLetters &typedLetters()
+{
+    static TypedLetters letters;
+    return letters;
+}
+
+// Whether an event of the window system came after another, on a clock that wraps at 32 bits.
+bool madeAfter(quint64 time, quint64 other)
+{
+    return qint32(quint32(time) - quint32(other)) > 0;
+}
+
+bool isLetter(const QKeyEvent *event)
+{
+    return !event->text().isEmpty() && event->text()[0].isPrint() &&
+           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
+// Shift and the like, pressed for the letter that follows.
+bool isModifierKey(const QKeyEvent *event)
+{
+    const int key = event->key();
+    return event->text().isEmpty() &&
+           ((key >= Qt::Key_Shift && key <= Qt::Key_ScrollLock) || key == Qt::Key_AltGr ||
+            key == Qt::Key_Mode_switch || (key >= Qt::Key_Multi_key && key <= Qt::Key_Codeinput));
+}
+
 // The cell editor: a line edit whose keys the grid sees first, and whose pastes it checks.
 class CellEditor : public QLineEdit {
 public:
@@ -101,9 +154,17 @@ protected:
             m_grid->pasteInto(this);
             return;
         }
+        m_grid->noteEditorKey(this, event);
         if (m_grid->handleEditorKey(event))
             return;
         QLineEdit::keyPressEvent(event);
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        // A click on the cell's own editor places the caret where the letters typed after it go.
+        const auto late = DataGrid::takeLettersTypedAfter(event->timestamp());
+        QLineEdit::mousePressEvent(event);
+        DataGrid::typeKeys(late);
     }
     void contextMenuEvent(QContextMenuEvent *event) override
     {
@@ -475,10 +536,18 @@ void DataGrid::refreshEditor()
         m_editor->setText(text);
 }
 
+bool DataGrid::nameNotPicked() const
+{
+    const QModelIndex cell = currentIndex();
+    return m_nonePicked && cell.isValid() && m_caretAtEnd != cell &&
+           !cell.data(Qt::EditRole).toString().isEmpty();
+}
+
 void DataGrid::openEditor()
 {
     if (m_held > 0 || m_waitForPick || m_opening || m_changingRows || m_editor ||
-        !currentIndex().isValid() || !m_model->isEditable(currentIndex().column()))
+        !currentIndex().isValid() || !m_model->isEditable(currentIndex().column()) ||
+        nameNotPicked())
         return;
     const QWidget *focus = QApplication::focusWidget();
     if (!ownsWidget(focus))
@@ -577,11 +646,14 @@ void DataGrid::resumeTyping(const Typing &before)
 void DataGrid::pickCurrentCell()
 {
     picked();
+    if (!ownsWidget(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason); // opens the editor
     openEditor();
 }
 
 void DataGrid::picked()
 {
+    m_nonePicked = false;
     m_waitForPick = false;
     m_caretAtEnd = QPersistentModelIndex();
 }
@@ -634,6 +706,7 @@ void DataGrid::editorTextEdited(QLineEdit *editor, const QString &text)
     // the record keeps what it had until the name can be stored.
     if (!unstorableReason(text).isEmpty())
         return;
+    m_nonePicked = false; // an empty cell typed into is the operator's own
     const QModelIndex index = m_editorIndex;
     try {
         m_model->setData(index, text, Qt::EditRole);
@@ -677,11 +750,13 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
 {
     if (handleKey(event))
         return;
+    if (!m_editor)
+        noteLetterGoingNowhere(event);
     const bool letter = !event->text().isEmpty() && event->text()[0].isPrint() &&
                         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (m_waitForPick) {
-        // What was being typed was interrupted by a command: the letter goes nowhere, rather than
-        // into a name the operator did not pick.
+    if (m_waitForPick || (!m_editor && nameNotPicked())) {
+        // What was being typed was interrupted by a command, or nothing has been picked yet: the
+        // letter goes nowhere, rather than into a name the operator did not pick.
         if (letter) {
             tell(QStringLiteral(
                 "Чтобы продолжить ввод, выберите ячейку щелчком мыши или клавишами со стрелками."));
@@ -701,6 +776,7 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
             tell(reason);
             return;
         }
+        typedLetters().letters.clear(); // this one begins a row: it goes somewhere after all
         act([&] { table().edit(); });
         if (m_editor) {
             m_editor->insert(typed);
@@ -958,7 +1034,108 @@ void DataGrid::onFocusChanged(QWidget *old, QWidget *now)
 
 // ---- mouse -----------------------------------------------------------------------------------
 
+void DataGrid::noteEditorKey(QLineEdit *editor, const QKeyEvent *event)
+{
+    if (isModifierKey(event))
+        return; // changes nothing in the editor
+    TypedLetters &log = typedLetters();
+    const bool letter = isLetter(event) && event->timestamp() != 0 && editor == m_editor;
+    if (!letter || log.grid != this || log.cell != m_editorIndex) {
+        log.letters.clear();
+        log.grid = this;
+        log.cell = m_editorIndex;
+        if (!letter)
+            return; // a key that does more than add a letter is not taken back
+    }
+    if (log.letters.size() >= 256)
+        log.letters.erase(log.letters.begin());
+    log.letters.push_back({event->timestamp(), event->key(), event->modifiers(), event->text(),
+                           editor->text(), editor->cursorPosition(), editor->selectionStart(),
+                           editor->selectionLength(), table().modified()});
+}
+
+void DataGrid::noteLetterGoingNowhere(const QKeyEvent *event)
+{
+    if (isModifierKey(event))
+        return;
+    TypedLetters &log = typedLetters();
+    const bool letter = isLetter(event) && event->timestamp() != 0;
+    if (!letter || log.grid != this || log.cell.isValid()) {
+        log.letters.clear();
+        log.grid = this;
+        log.cell = QPersistentModelIndex();
+        if (!letter)
+            return;
+    }
+    if (log.letters.size() >= 256)
+        log.letters.erase(log.letters.begin());
+    log.letters.push_back({event->timestamp(), event->key(), event->modifiers(), event->text(),
+                           QString(), 0, -1, 0, false});
+}
+
+std::vector<DataGrid::Keystroke> DataGrid::takeLettersTypedAfter(quint64 time)
+{
+    TypedLetters &log = typedLetters();
+    std::vector<Keystroke> late;
+    DataGrid *grid = log.grid;
+    const auto first =
+        std::find_if(log.letters.begin(), log.letters.end(),
+                     [time](const TypedLetter &l) { return madeAfter(l.time, time); });
+    if (time == 0 || !grid || first == log.letters.end())
+        return late;
+    for (auto l = first; l != log.letters.end(); ++l)
+        late.push_back({l->time, l->key, l->modifiers, l->text});
+    if (!log.cell.isValid()) {
+        log.letters.erase(first, log.letters.end());
+        return late; // they went nowhere: there is nothing to take back
+    }
+    // The cell and its row as they were before the first of them.
+    const TypedLetter was = *first;
+    const QPersistentModelIndex cell = log.cell;
+    log.letters.erase(first, log.letters.end());
+    grid->act([&] {
+        dbf::DbfTable &t = grid->table();
+        if (t.state() == dbf::TableState::Browse || t.currentRow() != cell.row())
+            return;
+        if (QLineEdit *editor = grid->m_editor; editor && grid->m_editorIndex == cell) {
+            editor->setText(was.before);
+            if (was.selectionStart >= 0)
+                editor->setSelection(was.selectionStart, was.selectionLength);
+            else
+                editor->setCursorPosition(was.caret);
+            grid->m_cellOriginal = was.before;
+            grid->editorTextEdited(editor, was.before);
+        } else if (unstorableReason(was.before).isEmpty()) {
+            grid->m_model->setData(cell, was.before, Qt::EditRole);
+        }
+        t.setModified(was.rowModified);
+    });
+    return late;
+}
+
 void DataGrid::mousePressEvent(QMouseEvent *event)
+{
+    const std::vector<Keystroke> late = takeLettersTypedAfter(event->timestamp());
+    pickAt(event);
+    typeKeys(late); // typed after the click: they go where the click has put the focus
+}
+
+void DataGrid::typeKeys(const std::vector<Keystroke> &keys)
+{
+    for (const Keystroke &k : keys) {
+        QWidget *to = QApplication::focusWidget();
+        if (!to)
+            return;
+        QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text);
+        press.setTimestamp(k.time);
+        QApplication::sendEvent(to, &press);
+        QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, k.text);
+        release.setTimestamp(k.time);
+        QApplication::sendEvent(to, &release);
+    }
+}
+
+void DataGrid::pickAt(QMouseEvent *event)
 {
     picked();
     const QModelIndex index = indexAt(event->position().toPoint());
@@ -976,6 +1153,16 @@ void DataGrid::mousePressEvent(QMouseEvent *event)
         dropEditor();
     }
     openEditor();
+}
+
+void DataGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    // A drag picks no other cell: typing goes into the one the button went down on. (The toolkit
+    // also makes a drag of a release reported where the pointer has gone since, which a window
+    // manager that held the click back hands over.)
+    if (event->buttons() != Qt::NoButton)
+        return;
+    QTableView::mouseMoveEvent(event);
 }
 
 void DataGrid::mouseDoubleClickEvent(QMouseEvent *event)

@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <exception>
 #include <functional>
+#include <vector>
 
 namespace lotdraw::dbf {
 class DbfTable;
@@ -33,9 +34,11 @@ namespace lotdraw::grid {
 // outlives the box: its text and caret are as they were when the window is back.
 //
 // An editor opens with its text selected only on a cell the operator picked (a click, a key that
-// moves, Tab into the grid, the navigator). When a command moves the table or changes the cell
-// typed into, the grid goes on in that cell if it still holds what was typed, with the caret at
-// the end; otherwise it opens no editor, and takes no letter, until the operator picks a cell.
+// moves, Tab into the grid, the navigator). Until the first pick, the grid opens an editor only on
+// an empty cell, and a letter typed on a name goes nowhere. When a command moves the table or
+// changes the cell typed into, the grid goes on in that cell if it still holds what was typed,
+// with the caret at the end; otherwise it opens no editor, and takes no letter, until the operator
+// picks a cell.
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
@@ -79,10 +82,26 @@ public:
     void resumeTyping(const Typing &before);
     // Whether the grid takes no typing until the operator picks a cell.
     bool waitsForPick() const { return m_waitForPick; }
-    // The operator chose the current cell by other means (the navigator): typing goes there.
+    // The operator chose the current cell by other means (the navigator): typing goes there, and
+    // so does the focus.
     void pickCurrentCell();
 
+    // A key as the operator typed it.
+    struct Keystroke {
+        quint64 time;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    };
+    // The letters that a cell editor took although they were typed after a click made at `time`
+    // (a window manager that takes the click first may hand it on after the keys), taken back out
+    // of the editor and its record. A click on a grid does this itself.
+    static std::vector<Keystroke> takeLettersTypedAfter(quint64 time);
+    // Types keys into the widget that has the focus.
+    static void typeKeys(const std::vector<Keystroke> &keys);
+
     // Used by the cell editor.
+    void noteEditorKey(QLineEdit *editor, const QKeyEvent *event);
     bool handleEditorKey(QKeyEvent *event);
     void pasteInto(QLineEdit *editor);
     void editorTextEdited(QLineEdit *editor, const QString &text);
@@ -91,6 +110,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
@@ -99,6 +119,10 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    void pickAt(QMouseEvent *event);
+    // A letter the grid takes with no editor open, which goes nowhere (no cell picked, a table
+    // that takes no rows): a click made before it types it into the cell it picks.
+    void noteLetterGoingNowhere(const QKeyEvent *event);
     bool handleKey(QKeyEvent *event);
     // Runs an action of a key or a click, then follows the table. An error goes to the error
     // reporter once the event is handled; the silent cancellation ends the action quietly.
@@ -114,6 +138,9 @@ private:
     void escape();
     void picked();
     void waitForPick();
+    // Whether the current cell shows a name while the operator has picked no cell yet: its
+    // editor would offer that name to the next letter.
+    bool nameNotPicked() const;
     void leaveFor(bool next);
     void onFocusChanged(QWidget *old, QWidget *now);
     bool ownsWidget(const QWidget *w) const;
@@ -130,9 +157,11 @@ private:
     QString m_cellOriginal; // the cell's text when its editor opened
     bool m_rowWasModified = false;
     bool m_enterBeginsRows = true;
-    bool m_layoutPosted = false;        // the scroll bars are to be laid out for a resized column
-    int m_held = 0;                     // commands running
-    bool m_waitForPick = false;         // no editor, no typing until the operator picks a cell
+    bool m_layoutPosted = false; // the scroll bars are to be laid out for a resized column
+    int m_held = 0;              // commands running
+    bool m_waitForPick = false;  // no editor, no typing until the operator picks a cell
+    // No cell picked since the grid was made: a name shown is not offered to a letter.
+    bool m_nonePicked = true;
     QPersistentModelIndex m_caretAtEnd; // the cell whose next editor goes on with its text
 };
 

@@ -551,6 +551,340 @@ TEST_F(WindowTest, TypingGoesOnAfterEveryBox)
     EXPECT_EQ(ui.errors.size(), 1);
 }
 
+// At start the operator has picked no cell: a letter changes no name the window shows until a
+// cell is picked, but an empty place, or an empty list, takes it.
+TEST_F(WindowTest, AtStartALetterChangesNoNameUntilACellIsPicked)
+{
+    const QString pickFirst =
+        "Чтобы продолжить ввод, выберите ячейку щелчком мыши или клавишами со стрелками.";
+    struct Case {
+        const char *name;
+        QStringList sheet;
+        QStringList list;
+        bool listFocused; // given the focus as the program gives it, not picked
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"the sheet's first place holds a name", {"Иванов", "", "", ""}, {"Петров"}, false, true},
+        {"the sheet's first place is empty", {"", "Иванов", "", ""}, {"Петров"}, false, false},
+        {"the list holds names", {"", "", "", ""}, {"Иванов", "Петров"}, true, true},
+        {"the list is empty", {"", "", "", ""}, {}, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        writeAll(programDir.filePath("sort.dbf"), dbftest::listFile(c.sheet));
+        writeAll(programDir.filePath("name.dbf"), dbftest::listFile(c.list));
+        start();
+        grid::DataGrid *g = c.listFocused ? form->RxDBGrid2 : form->RxDBGrid1;
+        if (c.listFocused) {
+            g->setFocus();
+            QApplication::processEvents();
+        }
+        ASSERT_TRUE(g == focus() || g->isAncestorOf(focus()));
+        QStringList expected = c.listFocused ? c.list : c.sheet;
+        type("Ива");
+        if (c.refused) {
+            EXPECT_EQ(form->statusText(), pickFirst);
+            EXPECT_EQ(g->cellEditor(), nullptr);
+        } else if (expected.isEmpty()) {
+            expected = QStringList{"Ива"};
+        } else {
+            expected[0] = "Ива";
+        }
+        EXPECT_EQ(names(g->table()), expected);
+        EXPECT_TRUE(g == focus() || g->isAncestorOf(focus()));
+        // A click picks the name, and typing takes it whole.
+        clickName(g, 0);
+        ASSERT_TRUE(g->cellEditor());
+        EXPECT_EQ(focus(), g->cellEditor());
+        type("Орлов");
+        expected[0] = "Орлов";
+        EXPECT_EQ(names(g->table()), expected);
+        TearDown();
+    }
+}
+
+// The navigator's buttons that pick a row of the list take the focus there: the name typed next
+// goes into that row, not into the sheet's place typed before.
+TEST_F(WindowTest, TheNavigatorTakesTheTypingToTheRowItPicks)
+{
+    struct Case {
+        grid::DbNavigator::Button button;
+        const char *name;
+        QStringList listAfter;
+    };
+    const std::vector<Case> cases = {
+        {grid::DbNavigator::Insert, "Вставить...", {"Иванов", "Петров", "Сидоров", "Орлов"}},
+        {grid::DbNavigator::Next, "Следующая...", {"Иванов", "Орлов", "Сидоров"}},
+        {grid::DbNavigator::Last, "Последняя...", {"Иванов", "Петров", "Орлов"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        start();
+        clickName(form->RxDBGrid1, 0);
+        type("Iva");
+        form->DBNavigator1->button(c.button)->click();
+        QApplication::processEvents();
+        QLineEdit *editor = form->RxDBGrid2->cellEditor();
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(focus(), editor);
+        EXPECT_EQ(form->RxDBGrid1->cellEditor(), nullptr);
+        type("Орлов");
+        EXPECT_EQ(focus(), editor);
+        key(Qt::Key_Down);
+        EXPECT_TRUE(form->RxDBGrid2->isAncestorOf(focus()));
+        form->close();
+        form.reset();
+        EXPECT_EQ(fileNames("name.dbf"), c.listAfter);
+        EXPECT_EQ(fileNames("sort.dbf"), (QStringList{"Iva", "", "", ""}));
+        TearDown();
+    }
+}
+
+namespace {
+
+// A click at a point of a widget, and the text typed after it.
+struct ClickThenType {
+    QWidget *widget;
+    QPoint point;
+    QString text;
+};
+
+// Clicks and the keys typed after each, queued together for the window as the window system hands
+// them over when the program is busy: in the order they were made, or as a window manager hands
+// them over that takes each click itself first and is slow to hand it on: every key first, then
+// the clicks, each release reported where the pointer has gone since. Each event keeps the time it
+// was made at, and a capital comes with its Shift.
+void clickAndType(const std::vector<ClickThenType> &steps, bool heldByTheWindowManager)
+{
+    QWidget *window = steps.front().widget->window();
+    auto post = [window](QEvent *e) { QCoreApplication::postEvent(window->windowHandle(), e); };
+    auto mouse = [window](QEvent::Type type, const ClickThenType &at, Qt::MouseButtons buttons,
+                          quint64 time) {
+        auto *e = new QMouseEvent(type, QPointF(at.widget->mapTo(window, at.point)),
+                                  QPointF(at.widget->mapToGlobal(at.point)), Qt::LeftButton,
+                                  buttons, Qt::NoModifier);
+        e->setTimestamp(time);
+        return e;
+    };
+    auto key = [](QEvent::Type type, int code, Qt::KeyboardModifiers mods, const QString &text,
+                  quint64 time) {
+        auto *e = new QKeyEvent(type, code, mods, text);
+        e->setTimestamp(time);
+        return e;
+    };
+    auto keysOf = [&](size_t step) {
+        std::vector<QEvent *> keys;
+        const QString &text = steps[step].text;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const quint64 time = 100000 + 1000 * step + 100 + 50 * quint64(i);
+            const QString c = text.mid(i, 1);
+            const bool capital = c.toUpper() == c && c.toLower() != c;
+            const Qt::KeyboardModifiers mods = capital ? Qt::ShiftModifier : Qt::NoModifier;
+            if (capital)
+                keys.push_back(key(QEvent::KeyPress, Qt::Key_Shift, mods, {}, time - 5));
+            keys.push_back(key(QEvent::KeyPress, Qt::Key_unknown, mods, c, time));
+            keys.push_back(key(QEvent::KeyRelease, Qt::Key_unknown, mods, c, time));
+            if (capital)
+                keys.push_back(key(QEvent::KeyRelease, Qt::Key_Shift, {}, {}, time + 5));
+        }
+        return keys;
+    };
+    if (heldByTheWindowManager) {
+        for (size_t step = 0; step < steps.size(); ++step) {
+            for (QEvent *e : keysOf(step))
+                post(e);
+        }
+    }
+    for (size_t step = 0; step < steps.size(); ++step) {
+        const quint64 time = 100000 + 1000 * step;
+        const ClickThenType &at = steps[step];
+        post(mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, time));
+        const ClickThenType &gone =
+            heldByTheWindowManager && step + 1 < steps.size() ? steps[step + 1] : at;
+        if (&gone != &at) // the toolkit moves the pointer there before it lets the button go
+            post(mouse(QEvent::MouseMove, gone, Qt::LeftButton, time + 1));
+        post(mouse(QEvent::MouseButtonRelease, gone, Qt::NoButton, time + 1));
+        if (!heldByTheWindowManager) {
+            for (QEvent *e : keysOf(step))
+                post(e);
+        }
+    }
+    QApplication::processEvents();
+}
+
+} // namespace
+
+// The letters typed after a click go into the cell clicked, also when the keys reach the window
+// before the click does: a window manager that takes the click first (to focus or raise the
+// window) holds it back, not the keys, and the click keeps the time it was made at. The events
+// are queued together, as the window system hands them over at once when the program is busy.
+TEST_F(WindowTest, LettersTypedAfterAClickGoIntoTheCellClickedWhicheverReachesTheWindowFirst)
+{
+    using Grid = grid::DataGrid *app::TMainForm::*;
+    struct Cell {
+        Grid grid;
+        int row;
+        int column; // 1: the name, 2: the team
+    };
+    struct Road {
+        const char *name;
+        Cell from;
+        Cell to;
+    };
+    const Road roads[] = {
+        {"a list's name, then its team",
+         {&app::TMainForm::RxDBGrid2, 0, 1},
+         {&app::TMainForm::RxDBGrid2, 0, 2}},
+        {"a list's team, then the next name",
+         {&app::TMainForm::RxDBGrid2, 0, 2},
+         {&app::TMainForm::RxDBGrid2, 1, 1}},
+        {"a place of the sheet, then a name of the list",
+         {&app::TMainForm::RxDBGrid1, 1, 1},
+         {&app::TMainForm::RxDBGrid2, 1, 1}},
+    };
+    for (const Road &road : roads) {
+        for (const bool keysFirst : {false, true}) {
+            SCOPED_TRACE(std::string(road.name) +
+                         (keysFirst ? ", the keys first" : ", the click first"));
+            SetUp();
+            writeAll(programDir.filePath("sort.dbf"),
+                     dbftest::teamListFile({{"", ""}, {"Орлов", "ЦСКА"}, {"", ""}, {"", ""}}));
+            writeAll(programDir.filePath("name.dbf"),
+                     dbftest::teamListFile({{"Иванов", "Динамо"}, {"Петров", "Спартак"}}));
+            start();
+            auto cellRect = [&](const Cell &c) {
+                // The part in view: a narrow window shows only part of the team.
+                grid::DataGrid *g = form.get()->*c.grid;
+                return g->visualRect(g->model()->index(c.row, c.column))
+                    .intersected(g->viewport()->rect());
+            };
+            grid::DataGrid *from = form.get()->*road.from.grid;
+            QTest::mouseClick(from->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              cellRect(road.from).center());
+            QApplication::processEvents();
+            ASSERT_TRUE(from->cellEditor());
+            type("Ручной");
+
+            grid::DataGrid *to = form.get()->*road.to.grid;
+            clickAndType({{to->viewport(), cellRect(road.to).center(), "Стрела"}}, keysFirst);
+            QApplication::processEvents();
+
+            ASSERT_TRUE(to->cellEditor());
+            EXPECT_EQ(focus(), to->cellEditor());
+            EXPECT_EQ(to->currentIndex(), to->model()->index(road.to.row, road.to.column));
+            EXPECT_EQ(to->cellEditor()->text(), "Стрела");
+            form->close();
+            form.reset();
+            // Every cell of both files: the two typed into hold what was typed there.
+            const std::pair<Grid, std::vector<std::pair<QString, QString>>> tables[] = {
+                {&app::TMainForm::RxDBGrid1, {{"", ""}, {"Орлов", "ЦСКА"}, {"", ""}, {"", ""}}},
+                {&app::TMainForm::RxDBGrid2, {{"Иванов", "Динамо"}, {"Петров", "Спартак"}}},
+            };
+            QStringList got;
+            QStringList want;
+            for (const auto &[grid, rows] : tables) {
+                const auto file = dbf::TableSnapshot::read(programDir.filePath(
+                    grid == &app::TMainForm::RxDBGrid1 ? "sort.dbf" : "name.dbf"));
+                for (int r = 0; r < int(rows.size()); ++r) {
+                    for (const int column : {1, 2}) {
+                        got << file.text(r, file.fieldIndex(column == 1 ? "FIO" : "TEAM"));
+                        auto is = [&](const Cell &c) {
+                            return c.grid == grid && c.row == r && c.column == column;
+                        };
+                        want << (is(road.to)     ? "Стрела"
+                                 : is(road.from) ? "Ручной"
+                                 : column == 1   ? rows[size_t(r)].first
+                                                 : rows[size_t(r)].second);
+                    }
+                }
+            }
+            EXPECT_EQ(got, want);
+            TearDown();
+        }
+    }
+}
+
+// Two clicks in a row held back, each followed by what is typed into the cell it picks: the
+// release of the first, reported where the second is, drags nothing there.
+TEST_F(WindowTest, TwoClicksHeldBackEachTakeTheLettersTypedAfterThem)
+{
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held back" : "in order");
+        SetUp();
+        writeAll(programDir.filePath("name.dbf"),
+                 dbftest::teamListFile({{"Иванов", "Динамо"}, {"Петров", "Спартак"}}));
+        start();
+        grid::DataGrid *list = form->RxDBGrid2;
+        auto centre = [list](int row, int column) {
+            return list->visualRect(list->model()->index(row, column))
+                .intersected(list->viewport()->rect())
+                .center();
+        };
+        clickName(list, 0);
+        type("Ручной");
+        clickAndType({{list->viewport(), centre(1, 1), "Динамов"},
+                      {list->viewport(), centre(1, 2), "Зенит"}},
+                     held);
+        EXPECT_EQ(focus(), list->cellEditor());
+        EXPECT_EQ(list->currentIndex(), list->model()->index(1, 2));
+        form->close();
+        form.reset();
+        const auto file = dbf::TableSnapshot::read(programDir.filePath("name.dbf"));
+        QStringList rows;
+        for (int r = 0; r < file.rowCount(); ++r)
+            rows << file.text(r, file.fieldIndex("FIO")) + "/" +
+                        file.text(r, file.fieldIndex("TEAM"));
+        EXPECT_EQ(rows, (QStringList{"Ручной/Динамо", "Динамов/Зенит"}));
+        TearDown();
+    }
+}
+
+// At start nothing is picked, and letters typed on a name go nowhere; those typed after the first
+// click go into the cell it picks, also when they reach the window first.
+TEST_F(WindowTest, LettersTypedAfterTheFirstClickGoIntoItsCellWhicheverReachesFirst)
+{
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held back" : "in order");
+        SetUp();
+        writeAll(programDir.filePath("sort.dbf"), dbftest::listFile({"Орлов", "", "", ""}));
+        start();
+        grid::DataGrid *list = form->RxDBGrid2;
+        clickAndType(
+            {{list->viewport(), list->visualRect(list->model()->index(1, 1)).center(), "Стрела"}},
+            held);
+        EXPECT_EQ(focus(), list->cellEditor());
+        form->close();
+        form.reset();
+        EXPECT_EQ(fileNames("sort.dbf"), (QStringList{"Орлов", "", "", ""}));
+        EXPECT_EQ(fileNames("name.dbf"), (QStringList{"Иванов", "Стрела", "Сидоров"}));
+        TearDown();
+    }
+}
+
+// The same for a click that leaves a grid for the header editor: the letters typed after it go
+// into the header, where the click put the caret.
+TEST_F(WindowTest, LettersTypedAfterAClickOnTheHeaderGoIntoTheHeaderWhicheverReachesFirst)
+{
+    for (const bool keysFirst : {false, true}) {
+        SCOPED_TRACE(keysFirst ? "the keys first" : "the click first");
+        SetUp();
+        QFile::remove(currentDir.filePath("Header.rtf"));
+        start();
+        clickName(form->RxDBGrid2, 0);
+        type("Ручной");
+        clickAndType({{form->RichEdit1->viewport(), QPoint(5, 5), "Стрела"}}, keysFirst);
+        EXPECT_EQ(focus(), form->RichEdit1);
+        EXPECT_EQ(form->RichEdit1->toPlainText(), "Стрела");
+        form->close();
+        form.reset();
+        EXPECT_EQ(fileNames("name.dbf"), (QStringList{"Ручной", "Петров", "Сидоров"}));
+        TearDown();
+    }
+}
+
 TEST_F(WindowTest, TypingIntoAGridWhoseTableDidNotOpenDoesNothing)
 {
     QFile::remove(programDir.filePath("sort.dbf"));

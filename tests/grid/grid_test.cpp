@@ -93,7 +93,10 @@ protected:
         window.show();
         QApplication::setActiveWindow(&window);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        grid->setFocus();
+        // The operator tabs into the grid, which picks its current cell (the window's activation
+        // may have given it the focus already, which picks none).
+        outside->setFocus();
+        grid->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
     }
     void TearDown() override
