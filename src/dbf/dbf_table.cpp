@@ -1395,6 +1395,23 @@ QString DbfTable::textOfRow(int row, int field) const
     return displayText(decode(recordData(rec), field), field);
 }
 
+QByteArrayView DbfTable::storedText(int row, int field) const
+{
+    if (!active() || row < 0 || row >= rowCount() || field < 0 || size_t(field) >= m_bound.size() ||
+        isInsertRow(row))
+        return {};
+    const int rec = (m_state == TableState::Insert && row > m_insertRow) ? row : row + 1;
+    if (m_state == TableState::Edit && rec == m_recNo)
+        return {};
+    const FieldDescriptor &d = m_header.fields[size_t(m_fileField[size_t(field)])];
+    return QByteArrayView(recordData(rec) + d.offset, d.width);
+}
+
+std::optional<int> DbfTable::storedNumber(QByteArrayView bytes)
+{
+    return parseNumber(bytes.data(), int(bytes.size()));
+}
+
 QString DbfTable::shownText(int row, int field) const noexcept
 {
     try {

@@ -53,14 +53,29 @@ Participants listedParticipants(const dbf::DbfTable &list)
     const dbf::Cp866 &cp = dbf::Cp866::instance();
     Participants out;
     out.reserve(list.recordCount(), qsizetype(list.recordCount()) * kFioWidth);
+    // The stored bytes as they stand, but for the blanks and NULs that pad them; the record
+    // being edited by what its fields show.
+    auto unpadded = [](QByteArrayView bytes) {
+        qsizetype size = bytes.size();
+        while (size > 0 && (bytes[size - 1] == ' ' || bytes[size - 1] == '\0'))
+            --size;
+        return bytes.first(size);
+    };
     for (int r = 0; r < list.rowCount(); ++r) {
         if (list.isInsertRow(r))
             continue;
-        const QString number = list.rowText(r, place);
-        out.append(cp.encode(list.rowText(r, fio)),
-                   number.isEmpty() ? std::nullopt : std::optional<int>(number.toInt()));
+        const QByteArrayView name = list.storedText(r, fio);
+        if (name.isEmpty()) {
+            const QString number = list.rowText(r, place);
+            out.append(cp.encode(list.rowText(r, fio)),
+                       number.isEmpty() ? std::nullopt : std::optional<int>(number.toInt()));
+            if (team >= 0)
+                out.appendTeam(cp.encode(list.rowText(r, team)));
+            continue;
+        }
+        out.append(unpadded(name), dbf::DbfTable::storedNumber(list.storedText(r, place)));
         if (team >= 0)
-            out.appendTeam(cp.encode(list.rowText(r, team)));
+            out.appendTeam(unpadded(list.storedText(r, team)));
     }
     return out;
 }
