@@ -1038,7 +1038,11 @@ void DbfTable::rewriteFile(quint32 count, const std::function<QByteArrayView()> 
     std::unique_ptr<files::File> fresh = files::File::replace(
         m_tableName, tablePieces(head, records),
         m_exclusive ? files::Lock::Exclusive : files::Lock::Shared, tableTexts());
-    m_file = std::move(fresh); // the old file and its lock are released here
+    // The old file and its lock are released here; a file that another took the name of is
+    // closed aside, as the views need not wait for its pages to leave the cache.
+    std::unique_ptr<files::File> old = std::exchange(m_file, std::move(fresh));
+    if (old && m_file)
+        m_closing = files::File::closeAside(std::move(old));
     m_fileSize = head.size() + qint64(count) * m_header.recordLength + 1;
     m_endMarkOk = true;
     m_header.raw = head;

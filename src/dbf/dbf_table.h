@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -369,6 +370,7 @@ private:
     std::vector<int> m_fileField;    // bound field -> descriptor index
 
     std::unique_ptr<files::File> m_file;
+    std::future<void> m_closing; // the file a rewrite replaced, being closed
     qint64 m_fileSize = 0;
     bool m_endMarkOk = false;
     TableHeader m_header; // its count is that of the file, marked records included
