@@ -43,41 +43,35 @@ Format formatOf(const store::Ui::FileAnswer &answer)
     return answer.filter == kCsvFilter ? Format::Csv : Format::Table;
 }
 
-Participants listedParticipants(const dbf::DbfTable &list)
+// The participants as the list holds them, read without moving its cursor, but for a new row
+// still being begun, into a CSV file: each row's stored bytes as they stand, the record being
+// edited as its fields show it.
+void writeListCsv(const dbf::DbfTable &list, const QString &path)
 {
-    // The participants as the list holds them, read without moving its cursor, but for a new
-    // row still being begun.
     const int fio = list.fieldIndex(kFio);
     const int place = list.fieldIndex(kPlace);
     const int team = list.fieldIndex(kTeam);
-    const dbf::Cp866 &cp = dbf::Cp866::instance();
-    Participants out;
-    out.reserve(list.recordCount(), qsizetype(list.recordCount()) * kFioWidth);
-    // The stored bytes as they stand, but for the blanks and NULs that pad them; the record
-    // being edited by what its fields show.
-    auto unpadded = [](QByteArrayView bytes) {
-        qsizetype size = bytes.size();
-        while (size > 0 && (bytes[size - 1] == ' ' || bytes[size - 1] == '\0'))
-            --size;
-        return bytes.first(size);
-    };
-    for (int r = 0; r < list.rowCount(); ++r) {
-        if (list.isInsertRow(r))
-            continue;
-        const QByteArrayView name = list.storedText(r, fio);
-        if (name.isEmpty()) {
+    const int newRow = list.state() == TableState::Insert ? list.currentRow() : -1;
+    QByteArray editedName;
+    QByteArray editedTeam;
+    ListFile::writeCsv(
+        path, list.recordCount(),
+        [&](qsizetype i) {
+            const int r = int(newRow >= 0 && i >= newRow ? i + 1 : i);
+            const QByteArrayView name = list.storedText(r, fio);
+            if (!name.isEmpty())
+                return ListFile::StoredRow{name,
+                                           dbf::DbfTable::storedNumber(list.storedText(r, place)),
+                                           list.storedText(r, team)};
+            const dbf::Cp866 &cp = dbf::Cp866::instance();
             const QString number = list.rowText(r, place);
-            out.append(cp.encode(list.rowText(r, fio)),
-                       number.isEmpty() ? std::nullopt : std::optional<int>(number.toInt()));
-            if (team >= 0)
-                out.appendTeam(cp.encode(list.rowText(r, team)));
-            continue;
-        }
-        out.append(unpadded(name), dbf::DbfTable::storedNumber(list.storedText(r, place)));
-        if (team >= 0)
-            out.appendTeam(unpadded(list.storedText(r, team)));
-    }
-    return out;
+            editedName = cp.encode(list.rowText(r, fio));
+            editedTeam = team >= 0 ? cp.encode(list.rowText(r, team)) : QByteArray();
+            return ListFile::StoredRow{
+                editedName, number.isEmpty() ? std::nullopt : std::optional<int>(number.toInt()),
+                editedTeam};
+        },
+        team >= 0 ? ListFile::Teams::With : ListFile::Teams::Without);
 }
 
 // The name of the store's table whose file `path` names (under any name or link); nothing when
@@ -109,9 +103,7 @@ void save(store::Store &store, const QString &path, Format format)
     if (format == Format::Table)
         list.copyTo(path);
     else
-        ListFile::writeCsv(path, listedParticipants(list),
-                           list.fieldIndex(kTeam) >= 0 ? ListFile::Teams::With
-                                                       : ListFile::Teams::Without);
+        writeListCsv(list, path);
 }
 
 // The numbers the list's PLACE field holds: from minus what one digit less holds to the largest.

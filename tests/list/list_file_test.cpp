@@ -235,6 +235,35 @@ TEST_F(ListFileTest, CsvIsUtf8WithAByteOrderMarkAHeaderAndSemicolons)
     EXPECT_EQ(fileRows(currentDir.filePath("table-anyway")).size(), 5);
 }
 
+// A save while a row is being begun or edited without a change: the new row is left out and
+// the rows after it keep their places; the record being edited is written as its fields show
+// it.
+TEST_F(ListFileTest, CsvOfAListWithARowBeingBegunOrEditedHoldsTheRecordsInOrder)
+{
+    writeList(Rows{{"Иванов", "1"}, {"Петрова", "2"}, {"Сидоренко", ""}});
+    open();
+    const QByteArray expected = QByteArray("\xEF\xBB\xBF") + QStringLiteral("№;ФИО\r\n"
+                                                                            "1;Иванов\r\n"
+                                                                            "2;Петрова\r\n"
+                                                                            ";Сидоренко\r\n")
+                                                                 .toUtf8();
+    const QString path = currentDir.filePath("list.csv");
+    for (const int row : {1, 2, 3}) {
+        SCOPED_TRACE(row);
+        store.AT2.go(row);
+        store.AT2.insert(); // a new row before it, untouched
+        save(path);
+        EXPECT_EQ(readAll(path), expected);
+        store.AT2.cancel();
+        store.AT2.go(row);
+        store.AT2.edit();
+        save(path);
+        EXPECT_EQ(readAll(path), expected);
+        store.AT2.cancel();
+    }
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
+}
+
 TEST_F(ListFileTest, LoadKeepsTheNumbersOfTheFile)
 {
     writeAll(currentDir.filePath("even.dbf"),

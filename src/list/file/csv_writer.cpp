@@ -65,18 +65,24 @@ public:
 
     void add(const Participants &list, qsizetype i)
     {
+        add(list.place(i), list.storedName(i), list.storedTeam(i), list.seed(i));
+    }
+    // A name of at most kFioWidth bytes and a team of at most kTeamWidth, without padding.
+    void add(std::optional<int> place, QByteArrayView name, QByteArrayView team,
+             std::optional<int> seed)
+    {
         char *at = m_at;
-        if (const auto place = list.place(i))
+        if (place)
             at = std::to_chars(at, at + 12, *place).ptr;
         *at++ = ';';
-        at = cell(list.storedName(i), at);
+        at = cell(name, at);
         if (m_teams) {
             *at++ = ';';
-            at = cell(list.storedTeam(i), at);
+            at = cell(team, at);
         }
         if (m_seeds) {
             *at++ = ';';
-            if (const auto seed = list.seed(i))
+            if (seed)
                 at = std::to_chars(at, at + 3, *seed).ptr;
         }
         *at++ = '\r';
@@ -161,6 +167,35 @@ void ListFile::writeCsv(const QString &path, const Participants &participants, T
             while (next < participants.size() && rows.hasRoomForARow())
                 rows.add(participants, next++);
             done = next == participants.size();
+            return rows.take();
+        },
+        files::Texts());
+}
+
+void ListFile::writeCsv(const QString &path, qsizetype count,
+                        const std::function<StoredRow(qsizetype)> &row, Teams teams)
+{
+    // Cut and without their padding, as a list of participants holds them.
+    auto unpadded = [](QByteArrayView bytes, qsizetype width) {
+        qsizetype size = std::min(bytes.size(), width);
+        while (size > 0 && (bytes[size - 1] == ' ' || bytes[size - 1] == '\0'))
+            --size;
+        return bytes.first(size);
+    };
+    RowWriter rows(teams, Seeds::Without, kPiece);
+    qsizetype next = 0;
+    bool done = false;
+    files::writeFile(
+        path,
+        [&]() -> QByteArrayView {
+            if (done)
+                return {};
+            for (; next < count && rows.hasRoomForARow(); ++next) {
+                const StoredRow r = row(next);
+                rows.add(r.place, unpadded(r.name, kFioWidth), unpadded(r.team, kTeamWidth),
+                         std::nullopt);
+            }
+            done = next == count;
             return rows.take();
         },
         files::Texts());

@@ -6,6 +6,8 @@
 #include <QByteArrayView>
 #include <QString>
 #include <climits>
+#include <functional>
+#include <optional>
 
 namespace lotdraw::dbf {
 class TableSnapshot;
@@ -52,6 +54,17 @@ public:
     // one step (files::writeFile); throws lotdraw::Error saying why it cannot be written.
     static void writeCsv(const QString &path, const Participants &participants,
                          Teams teams = Teams::Without, Seeds seeds = Seeds::Without);
+    // A participant as a list table stores it: name and team in code page 866, storable, as
+    // long as a list holds them at most, with or without the blanks or NULs that pad them.
+    struct StoredRow {
+        QByteArrayView name;
+        std::optional<int> place;
+        QByteArrayView team;
+    };
+    // The same of `count` participants that `row(i)` gives, asked for in order: written as
+    // they are read, without the list held apart. A row's bytes need last only until the next.
+    static void writeCsv(const QString &path, qsizetype count,
+                         const std::function<StoredRow(qsizetype)> &row, Teams teams);
 };
 
 } // namespace lotdraw::list
