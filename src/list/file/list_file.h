@@ -61,8 +61,10 @@ public:
         std::optional<int> place;
         QByteArrayView team;
     };
-    // The same of `count` participants that `row(i)` gives, asked for in order: written as
-    // they are read, without the list held apart. A row's bytes need last only until the next.
+    // The same of `count` participants that `row(i)` gives, asked for in order on a thread of
+    // its own while the rows before are written (the caller's thread waits in this call all
+    // the while): written as they are read, without the list held apart. A row's bytes need
+    // last only until the next; what `row` throws is thrown here.
     static void writeCsv(const QString &path, qsizetype count,
                          const std::function<StoredRow(qsizetype)> &row, Teams teams);
 };
