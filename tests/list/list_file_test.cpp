@@ -261,6 +261,10 @@ TEST_F(ListFileTest, CsvOfAListWithARowBeingBegunOrEditedHoldsTheRecordsInOrder)
         EXPECT_EQ(readAll(path), expected);
         store.AT2.cancel();
     }
+    // Without participants: the titles alone.
+    clearList(store);
+    save(path);
+    EXPECT_EQ(readAll(path), QByteArray("\xEF\xBB\xBF") + QStringLiteral("№;ФИО\r\n").toUtf8());
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
 }
 

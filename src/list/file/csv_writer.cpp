@@ -243,7 +243,8 @@ private:
     {
         try {
             RowWriter rows(m_teams, ListFile::Seeds::Without, kPiece);
-            for (qsizetype i = 0; i < m_count;) {
+            // The titles go in the first piece, and alone for a list without participants.
+            for (qsizetype i = 0;;) {
                 for (; i < m_count && rows.hasRoomForARow(); ++i) {
                     const ListFile::StoredRow r = m_row(i);
                     rows.add(r.place, unpadded(r.name, kFioWidth), unpadded(r.team, kTeamWidth),
@@ -251,6 +252,8 @@ private:
                 }
                 if (!handOn(rows.take()))
                     return;
+                if (i == m_count)
+                    break;
             }
         } catch (...) {
             const std::lock_guard lock(m_mutex);
