@@ -187,7 +187,7 @@ TEST(CsvReaders, TheQuickReaderGivesTheSameInPieces)
                                          : QByteArrayView(input.bytes);
         const std::optional<Participants> whole = readOwnCsv(bytes);
         for (const qsizetype piece : {1, 2, 3, 5, 8, 13, 64}) {
-            for (const qsizetype batch : {qsizetype(1), qsizetype(20), OwnCsvReader::kBatchBytes}) {
+            for (const qsizetype batch : {qsizetype(0), qsizetype(1), qsizetype(20)}) {
                 OwnCsvReader reader(bytes.size(), batch);
                 bool taken = true;
                 for (qsizetype at = 0; at < bytes.size() && taken; at += piece)

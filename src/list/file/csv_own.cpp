@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 namespace lotdraw::list {
@@ -365,7 +366,10 @@ size_t batchesAtOnce()
 } // namespace
 
 OwnCsvReader::OwnCsvReader(qsizetype sizeHint, qsizetype batchBytes)
-    : m_hint(sizeHint), m_batchBytes(std::max<qsizetype>(1, batchBytes))
+    : m_hint(sizeHint),
+      m_batchBytes(batchBytes > 0                  ? batchBytes
+                   : sizeHint >= kBatchedFileBytes ? kBatchBytes
+                                                   : std::numeric_limits<qsizetype>::max())
 {
     // Room for the rows of a usual list (one of short names grows it); what is not used is never
     // touched.
@@ -431,6 +435,8 @@ bool OwnCsvReader::gather(QByteArrayView rows)
             return false;
         m_layout = std::make_unique<Layout>(**first);
     }
+    if (m_batchBytes == std::numeric_limits<qsizetype>::max()) // no batches: read here at once
+        return OwnReader(rows, *m_layout, m_hint).read(from, m_out);
     m_batch.append(rows.sliced(from));
     if (m_batch.size() < m_batchBytes)
         return true;

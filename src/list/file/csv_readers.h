@@ -32,8 +32,13 @@ struct Layout;
 class OwnCsvReader {
 public:
     static constexpr qsizetype kBatchBytes = 1 << 20;
-    // `sizeHint`: the file's size, for the room the list takes.
-    explicit OwnCsvReader(qsizetype sizeHint, qsizetype batchBytes = kBatchBytes);
+    // Shorter files are read by the caller alone: threads would cost them more memory (and
+    // take longer to start) than they save.
+    static constexpr qsizetype kBatchedFileBytes = 16 << 20;
+    // `sizeHint`: the file's size, for the room the list takes. `batchBytes`: 0 for kBatchBytes
+    // when the file is at least kBatchedFileBytes long, else no batches: each piece's rows are
+    // read as it comes.
+    explicit OwnCsvReader(qsizetype sizeHint, qsizetype batchBytes = 0);
     ~OwnCsvReader();
     // The next piece of the file (without the byte-order mark); false, and ever after, once the
     // file turns out to be none that this reader takes.
