@@ -329,6 +329,13 @@ File::File(QString path, const Texts &texts) : m_path(std::move(path)), m_texts(
 
 File::~File() = default;
 
+std::future<void> File::closeAside(std::unique_ptr<File> file)
+{
+    if (file && file->m_disk)
+        file->m_disk->moveToThread(nullptr); // destroyed on the other thread
+    return std::async(std::launch::async, [f = std::move(file)]() mutable { f.reset(); });
+}
+
 std::unique_ptr<File> File::open(const QString &path, Lock lock, const Texts &texts)
 {
     std::unique_ptr<File> f(new File(path, texts));

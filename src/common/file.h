@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <future>
 #include <memory>
 
 class QFile;
@@ -68,6 +69,9 @@ public:
     // Replace::BesideOrInPlace allows), it returns nothing.
     static std::unique_ptr<File> replace(const QString &path, const Pieces &pieces, Lock lock,
                                          const Texts &texts, Replace how = Replace::Beside);
+    // Closes `file` on a thread of its own: for one whose name a new file has taken, whose last
+    // close drops its pages from the cache (a while, for a long file). The future waits for it.
+    static std::future<void> closeAside(std::unique_ptr<File> file);
     ~File();
     File(const File &) = delete;
     File &operator=(const File &) = delete;

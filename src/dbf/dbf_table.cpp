@@ -1039,7 +1039,11 @@ void DbfTable::rewriteFile(quint32 count, const std::function<QByteArrayView()> 
     std::unique_ptr<files::File> fresh = files::File::replace(
         m_tableName, tablePieces(head, records),
         m_exclusive ? files::Lock::Exclusive : files::Lock::Shared, tableTexts());
-    m_file = std::move(fresh); // the old file and its lock are released here
+    // The old file and its lock are released here; a file that another took the name of is
+    // closed aside, as the views need not wait for its pages to leave the cache.
+    std::unique_ptr<files::File> old = std::exchange(m_file, std::move(fresh));
+    if (old && m_file)
+        m_closing = files::File::closeAside(std::move(old));
     m_fileSize = head.size() + qint64(count) * m_header.recordLength + 1;
     m_endMarkOk = true;
     m_header.raw = head;
@@ -1394,6 +1398,23 @@ QString DbfTable::textOfRow(int row, int field) const
     if (m_state == TableState::Edit && rec == m_recNo)
         return fieldText(field);
     return displayText(decode(recordData(rec), field), field);
+}
+
+QByteArrayView DbfTable::storedText(int row, int field) const
+{
+    if (!active() || row < 0 || row >= rowCount() || field < 0 || size_t(field) >= m_bound.size() ||
+        isInsertRow(row))
+        return {};
+    const int rec = (m_state == TableState::Insert && row > m_insertRow) ? row : row + 1;
+    if (m_state == TableState::Edit && rec == m_recNo)
+        return {};
+    const FieldDescriptor &d = m_header.fields[size_t(m_fileField[size_t(field)])];
+    return QByteArrayView(recordData(rec) + d.offset, d.width);
+}
+
+std::optional<int> DbfTable::storedNumber(QByteArrayView bytes)
+{
+    return parseNumber(bytes.data(), int(bytes.size()));
 }
 
 QString DbfTable::shownText(int row, int field) const noexcept

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -272,6 +273,15 @@ public:
     // with the reason when the row's record cannot be read (the file was cut short): a command
     // that reads rows refuses rather than take blanks for names.
     QString rowText(int row, int field) const;
+    // The bytes a field of a row's record holds, as the file stores them: code page 866 padded
+    // to the field's width, or a number's digits, not decoded. Empty for a row or field out of
+    // range, and for the new row and the record being edited, whose values may not be stored
+    // yet (rowText has them). Throws as rowText does when the record cannot be read. The bytes
+    // stay valid until the table is changed or closed.
+    QByteArrayView storedText(int row, int field) const;
+    // The number that the stored bytes of a numeric field hold, as rowText reads it: nothing for
+    // blanks, 0 for what is no whole number of the field's range.
+    static std::optional<int> storedNumber(QByteArrayView bytes);
     // The same for a view, which never throws: a record that cannot be read shows blank, and any
     // command on it says why. It looks only as far into the file as the row needs.
     QString shownText(int row, int field) const noexcept;
@@ -360,6 +370,7 @@ private:
     std::vector<int> m_fileField;    // bound field -> descriptor index
 
     std::unique_ptr<files::File> m_file;
+    std::future<void> m_closing; // the file a rewrite replaced, being closed
     qint64 m_fileSize = 0;
     bool m_endMarkOk = false;
     TableHeader m_header; // its count is that of the file, marked records included

@@ -12,6 +12,7 @@ namespace lotdraw::list {
 
 using dbf::TableState;
 using dbf::participant::BoundRecord;
+using dbf::participant::kFio;
 using dbf::participant::kPlace;
 using dbf::participant::kSeed;
 using dbf::participant::kTeam;
@@ -44,27 +45,41 @@ Format formatOf(const store::Ui::FileAnswer &answer)
     return answer.filter == kCsvFilter ? Format::Csv : Format::Table;
 }
 
-Participants listedParticipants(const dbf::DbfTable &list)
+// The participants as the list holds them, read without moving its cursor, but for a new row
+// still being begun, into a CSV file: each row's stored bytes as they stand, the record being
+// edited as its fields show it.
+void writeListCsv(const dbf::DbfTable &list, const QString &path)
 {
-    // The participants as the list holds them, read without moving its cursor, but for a new
-    // row still being begun.
-    const BoundRecord record(list);
-    const bool teams = record.holds(kTeam);
-    const bool seeds = record.holds(kSeed);
-    const dbf::Cp866 &cp = dbf::Cp866::instance();
-    Participants out;
-    out.reserve(list.recordCount(), qsizetype(list.recordCount()) * kFioWidth);
-    for (int r = 0; r < list.rowCount(); ++r) {
-        if (list.isInsertRow(r))
-            continue;
-        const dbf::ParticipantRow row = record.read(r);
-        out.append(cp.encode(row.fio), row.place);
-        if (teams)
-            out.appendTeam(cp.encode(row.team));
-        if (seeds)
-            out.appendSeed(row.seed);
-    }
-    return out;
+    const int fio = list.fieldIndex(kFio);
+    const int place = list.fieldIndex(kPlace);
+    const int team = list.fieldIndex(kTeam);
+    const int seed = list.fieldIndex(kSeed);
+    const int newRow = list.state() == TableState::Insert ? list.currentRow() : -1;
+    QByteArray editedName;
+    QByteArray editedTeam;
+    ListFile::writeCsv(
+        path, list.recordCount(),
+        [&](qsizetype i) {
+            const int r = int(newRow >= 0 && i >= newRow ? i + 1 : i);
+            const QByteArrayView name = list.storedText(r, fio);
+            const std::optional<int> seeded =
+                seed >= 0 ? dbf::DbfTable::storedNumber(list.storedText(r, seed)) : std::nullopt;
+            if (!name.isEmpty())
+                return ListFile::StoredRow{name,
+                                           dbf::DbfTable::storedNumber(list.storedText(r, place)),
+                                           list.storedText(r, team), seeded};
+            const dbf::Cp866 &cp = dbf::Cp866::instance();
+            const QString number = list.rowText(r, place);
+            const QString seedText = seed >= 0 ? list.rowText(r, seed) : QString();
+            editedName = cp.encode(list.rowText(r, fio));
+            editedTeam = team >= 0 ? cp.encode(list.rowText(r, team)) : QByteArray();
+            return ListFile::StoredRow{
+                editedName, number.isEmpty() ? std::nullopt : std::optional<int>(number.toInt()),
+                editedTeam,
+                seedText.isEmpty() ? std::nullopt : std::optional<int>(seedText.toInt())};
+        },
+        team >= 0 ? ListFile::Teams::With : ListFile::Teams::Without,
+        seed >= 0 ? ListFile::Seeds::With : ListFile::Seeds::Without);
 }
 
 // The name of the store's table whose file `path` names (under any name or link); nothing when
@@ -96,10 +111,7 @@ void save(store::Store &store, const QString &path, Format format)
     if (format == Format::Table) {
         list.copyTo(path);
     } else {
-        const BoundRecord record(list);
-        ListFile::writeCsv(path, listedParticipants(list),
-                           record.holds(kTeam) ? ListFile::Teams::With : ListFile::Teams::Without,
-                           record.holds(kSeed) ? ListFile::Seeds::With : ListFile::Seeds::Without);
+        writeListCsv(list, path);
     }
 }
 

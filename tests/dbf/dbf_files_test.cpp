@@ -220,6 +220,75 @@ TEST_F(TableFiles, AFileCutShortWhileOpenIsAnErrorNotBlankRecords)
     EXPECT_FALSE(QFile::exists(dir.filePath("copy.dbf")));
 }
 
+// A row's stored bytes are those of its record in the file, past the records another program
+// marked and around a new row; the row being edited has none yet, and a record that cannot be
+// read is an error, as its text is.
+TEST_F(TableFiles, StoredBytesOfARowAreItsRecordsAsTheFileHoldsThem)
+{
+    dbftest::Table file;
+    QByteArray padded = dbftest::Table::record(QStringLiteral("Ёж"), "  7");
+    padded.replace(2, 5, QByteArray(5, '\0')); // padded with NULs by some other program
+    file.records = {dbftest::Table::record(QStringLiteral("Иванов Пётр"), "   1"),
+                    dbftest::Table::record(QStringLiteral("Marked"), "   2"), padded,
+                    dbftest::Table::record(QStringLiteral("Блок ░▒№"), "    "),
+                    dbftest::Table::record(QStringLiteral(" x;\""), "-999")};
+    file.deleted = {false, true, false, false, false};
+    const QByteArray bytes = file.bytes();
+    auto stored = [&](int record, int field) {
+        const int at = file.headerLength() + record * file.recordLength() + 1;
+        return field == 0 ? bytes.mid(at, 35) : bytes.mid(at + 35, 4);
+    };
+    auto t = openFile(bytes);
+    const int records[] = {0, 2, 3, 4}; // the rows' records in the file
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        for (int field = 0; field < 2; ++field)
+            EXPECT_EQ(t->storedText(row, field).toByteArray(), stored(records[row], field));
+        const QString place = t->rowText(row, 1);
+        EXPECT_EQ(DbfTable::storedNumber(t->storedText(row, 1)),
+                  place.isEmpty() ? std::nullopt : std::optional<int>(place.toInt()))
+            << "a number reads as its text shows it";
+    }
+    EXPECT_TRUE(t->storedText(4, 0).isEmpty()) << "past the last row";
+    EXPECT_TRUE(t->storedText(0, 2).isEmpty()) << "past the last field";
+
+    // Numbers as the text shows them, for the digits no record above holds.
+    const std::pair<QByteArray, std::optional<int>> numbers[] = {{"    ", std::nullopt},
+                                                                 {"   0", 0},
+                                                                 {"  -0", 0},
+                                                                 {"  12", 12},
+                                                                 {"12  ", 0},
+                                                                 {"  1x", 0},
+                                                                 {"   -", 0},
+                                                                 {"  +5", 5},
+                                                                 {"-999", -999}};
+    for (const auto &[digits, number] : numbers)
+        EXPECT_EQ(DbfTable::storedNumber(digits), number) << digits.constData();
+
+    t->go(2);
+    t->edit();
+    t->setFieldText("FIO", "Новиков");
+    EXPECT_TRUE(t->storedText(1, 0).isEmpty()) << "the record being edited";
+    EXPECT_EQ(t->storedText(0, 0).toByteArray(), stored(0, 0));
+    t->cancel();
+    t->go(2);
+    t->insert(); // a new row before the second
+    EXPECT_TRUE(t->storedText(1, 0).isEmpty()) << "the new row";
+    EXPECT_EQ(t->storedText(2, 0).toByteArray(), stored(2, 0)) << "the rows after it";
+    EXPECT_EQ(t->storedText(4, 1).toByteArray(), stored(4, 1));
+    t->cancel();
+    t.reset();
+
+    // Cut short while open: what is lost cannot be read, as rowText says.
+    auto longList = openFile(listWithMarks(2000));
+    ASSERT_TRUE(QFile::resize(path, 32 + 64 + 1 + 40 * 1638));
+    const QString shortRead =
+        "Не удалось прочитать файл таблицы " + path + ": файл короче, чем ожидалось";
+    EXPECT_EQ(errorOf([&] { (void)longList->storedText(1999, 0); }), shortRead);
+    EXPECT_EQ(errorOf([&] { (void)longList->rowText(1999, 0); }), shortRead);
+    EXPECT_EQ(longList->storedText(0, 0).toByteArray(), dbftest::Table::record("P1", "1").left(35));
+}
+
 // Every write first finds the file as long as its header says: one cut short is refused with
 // the reason and not touched, where a new record would have gone past the cut end (the gap a
 // run of NUL records) and a rewrite would have lost what it could not read.

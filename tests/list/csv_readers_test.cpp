@@ -78,6 +78,9 @@ std::vector<Input> trickyInputs()
         {"three columns", kBom + utf8("№;ФИО;Команда\r\n1;Иванов;Динамо\r\n2;Петров;\r\n"), true},
         {"four columns", kBom + utf8("№;ФИО;Команда;Посев\r\n1;Иванов;Динамо;1\r\n2;Петров;;\r\n"),
          true},
+        {"teams and seeds in many rows, some without",
+         utf8("№;ФИО;Команда;Посев\n1;Иванов;Динамо;1\n2;Петров;ЦСКА;\n3;Ли;;4\n4;Ким;Спартак;2\n"),
+         true},
         {"seeds without teams", kBom + utf8("№;ФИО;Посев\r\n1;Иванов;2\r\n2;Петров;\r\n"), true},
         {"titles in any case", utf8("n;фио;КОМАНДА;посев\n1;Иванов;Динамо;3\n"), true},
         {"no byte-order mark, LF", utf8("№;ФИО\n1;Иванов\n2;Петров\n"), true},
@@ -172,7 +175,9 @@ TEST(CsvReaders, TheQuickReaderGivesWhatTheGeneralOneGives)
 }
 
 // Read a piece at a time, as a file is, the quick reader gives what it gives of the whole: pieces
-// of one byte and more cut rows, cells, line ends and characters anywhere.
+// of one byte and more cut rows, cells, line ends and characters anywhere, and the rows read in
+// batches of their own (of a row or a few) are joined as one list, teams and seeds in their
+// places.
 TEST(CsvReaders, TheQuickReaderGivesTheSameInPieces)
 {
     for (const Input &input : trickyInputs()) {
@@ -182,15 +187,18 @@ TEST(CsvReaders, TheQuickReaderGivesTheSameInPieces)
                                          : QByteArrayView(input.bytes);
         const std::optional<Participants> whole = readOwnCsv(bytes);
         for (const qsizetype piece : {1, 2, 3, 5, 8, 13, 64}) {
-            OwnCsvReader reader(bytes.size());
-            bool taken = true;
-            for (qsizetype at = 0; at < bytes.size() && taken; at += piece)
-                taken = reader.take(bytes.sliced(at, std::min(piece, bytes.size() - at)));
-            const std::optional<Participants> pieces =
-                taken ? reader.finish() : std::optional<Participants>();
-            ASSERT_EQ(pieces.has_value(), whole.has_value()) << piece;
-            if (whole) {
-                EXPECT_EQ(rowsOf(*pieces), rowsOf(*whole)) << piece;
+            for (const qsizetype batch : {qsizetype(0), qsizetype(1), qsizetype(20)}) {
+                OwnCsvReader reader(bytes.size(), batch);
+                bool taken = true;
+                for (qsizetype at = 0; at < bytes.size() && taken; at += piece)
+                    taken = reader.take(bytes.sliced(at, std::min(piece, bytes.size() - at)));
+                const std::optional<Participants> pieces =
+                    taken ? reader.finish() : std::optional<Participants>();
+                ASSERT_EQ(pieces.has_value(), whole.has_value()) << piece << " " << batch;
+                if (whole) {
+                    EXPECT_EQ(rowsOf(*pieces), rowsOf(*whole)) << piece << " " << batch;
+                    EXPECT_TRUE(*pieces == *whole) << piece << " " << batch;
+                }
             }
         }
     }

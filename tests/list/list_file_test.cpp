@@ -276,6 +276,77 @@ TEST_F(ListFileTest, CsvIsUtf8WithAByteOrderMarkAHeaderAndSemicolons)
     EXPECT_EQ(fileRows(currentDir.filePath("table-anyway")).size(), 5);
 }
 
+// A save while a row is being begun or edited without a change: the new row is left out and
+// the rows after it keep their places; the record being edited is written as its fields show
+// it.
+TEST_F(ListFileTest, CsvOfAListWithARowBeingBegunOrEditedHoldsTheRecordsInOrder)
+{
+    writeList(Rows{{"Иванов", "1"}, {"Петрова", "2"}, {"Сидоренко", ""}});
+    open();
+    const QByteArray expected = QByteArray("\xEF\xBB\xBF") + QStringLiteral("№;ФИО\r\n"
+                                                                            "1;Иванов\r\n"
+                                                                            "2;Петрова\r\n"
+                                                                            ";Сидоренко\r\n")
+                                                                 .toUtf8();
+    const QString path = currentDir.filePath("list.csv");
+    for (const int row : {1, 2, 3}) {
+        SCOPED_TRACE(row);
+        store.AT2.go(row);
+        store.AT2.insert(); // a new row before it, untouched
+        save(path);
+        EXPECT_EQ(readAll(path), expected);
+        store.AT2.cancel();
+        store.AT2.go(row);
+        store.AT2.edit();
+        save(path);
+        EXPECT_EQ(readAll(path), expected);
+        store.AT2.cancel();
+    }
+    // Without participants: the titles alone.
+    clearList(store);
+    save(path);
+    EXPECT_EQ(readAll(path), QByteArray("\xEF\xBB\xBF") + QStringLiteral("№;ФИО\r\n").toUtf8());
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
+}
+
+// A list longer than a piece of the file is written as the list's own CSV writer writes it
+// whole; one that cannot be read past its first pieces writes nothing.
+TEST_F(ListFileTest, ALongListIsSavedAsCsvAsItWouldBeWrittenWhole)
+{
+    const int count = 40000; // two pieces of the file
+    QStringList many;
+    for (int i = 1; i <= count; ++i) {
+        many << (i % 997 == 0 ? QStringLiteral("Семья; \"%1\"").arg(i)
+                              : QStringLiteral("Участник %1").arg(i));
+    }
+    const QString path = currentDir.filePath("long.csv");
+    writeList(many);
+    open();
+    writeAll(path, "the old file");
+    ASSERT_TRUE(QFile::resize(listPath(), 32 * 3 + 1 + 40 * 38000));
+    save(path);
+    EXPECT_EQ(ui.messages, QStringList{"Список не сохранён в файл " + path +
+                                       ".\nНе удалось прочитать файл таблицы " + listPath() +
+                                       ": файл короче, чем ожидалось"});
+    EXPECT_EQ(readAll(path), "the old file");
+    ui.messages.clear();
+    store.AT2.close();
+
+    writeList(many);
+    open();
+    ASSERT_LT(store.AT2.fieldIndex("TEAM"), 0);
+    Participants expected;
+    const dbf::Cp866 &cp = dbf::Cp866::instance();
+    for (int i = 0; i < count; ++i) {
+        const QString place = store.AT2.rowText(i, store.AT2.fieldIndex("PLACE"));
+        expected.append(cp.encode(many[i]),
+                        place.isEmpty() ? std::nullopt : std::optional<int>(place.toInt()));
+    }
+    save(path);
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
+    EXPECT_EQ(readAll(path), ListFile::csvBytes(expected));
+}
+
 TEST_F(ListFileTest, LoadKeepsTheNumbersOfTheFile)
 {
     writeAll(currentDir.filePath("even.dbf"),

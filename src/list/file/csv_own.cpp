@@ -7,7 +7,11 @@
 #include "list/file/csv_readers.h"
 #include "list/file/stored_text.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <limits>
+#include <thread>
 
 namespace lotdraw::list {
 
@@ -339,7 +343,33 @@ private:
 
 } // namespace
 
-OwnCsvReader::OwnCsvReader(qsizetype sizeHint) : m_hint(sizeHint)
+namespace {
+
+// The rows of one batch, read on a thread of its own.
+std::optional<Participants> readBatch(const QByteArray &rows, const Layout &layout,
+                                      qsizetype sizeHint)
+{
+    Participants out;
+    out.reserve(rows.size() / 16 + 1, rows.size());
+    if (!OwnReader(rows, layout, sizeHint).read(0, out))
+        return std::nullopt;
+    return out;
+}
+
+// The batches read at once: enough to keep ahead of the file's reading and the joining of the
+// lists, few enough that the rows waiting stay a small part of the file.
+size_t batchesAtOnce()
+{
+    return std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 8);
+}
+
+} // namespace
+
+OwnCsvReader::OwnCsvReader(qsizetype sizeHint, qsizetype batchBytes)
+    : m_hint(sizeHint),
+      m_batchBytes(batchBytes > 0                  ? batchBytes
+                   : sizeHint >= kBatchedFileBytes ? kBatchBytes
+                                                   : std::numeric_limits<qsizetype>::max())
 {
     // Room for the rows of a usual list (one of short names grows it); what is not used is never
     // touched.
@@ -359,7 +389,7 @@ bool OwnCsvReader::take(QByteArrayView piece)
     qsizetype end = bytes.size();
     while (end > 0 && bytes[end - 1] != '\n' && bytes[end - 1] != '\r')
         --end;
-    if (!read(bytes.first(end))) {
+    if (!gather(bytes.first(end))) {
         m_failed = true;
         return false;
     }
@@ -372,13 +402,29 @@ bool OwnCsvReader::take(QByteArrayView piece)
 
 std::optional<Participants> OwnCsvReader::finish()
 {
-    if (m_failed || !read(m_rest) || !m_layout)
+    if (m_failed || !gather(m_rest) || !m_layout)
         return std::nullopt;
     m_rest.clear();
+    while (!m_running.empty()) {
+        if (!joinOldest())
+            return std::nullopt;
+    }
+    // The last batch here: a short file needs no thread, nor a copy of its list.
+    if (m_out.isEmpty()) {
+        if (!OwnReader(m_batch, *m_layout, m_hint).read(0, m_out))
+            return std::nullopt;
+    } else if (!m_batch.isEmpty()) {
+        const std::optional<Participants> last = readBatch(m_batch, *m_layout, m_hint);
+        if (!last)
+            return std::nullopt;
+        m_out.appendAll(*last);
+    }
+    m_batch.clear();
     return std::move(m_out);
 }
 
-bool OwnCsvReader::read(QByteArrayView rows)
+// Whole rows into the next batch; false once a batch read turns out to be no file of ours.
+bool OwnCsvReader::gather(QByteArrayView rows)
 {
     qsizetype from = 0;
     if (!m_layout) {
@@ -389,7 +435,37 @@ bool OwnCsvReader::read(QByteArrayView rows)
             return false;
         m_layout = std::make_unique<Layout>(**first);
     }
-    return OwnReader(rows, *m_layout, m_hint).read(from, m_out);
+    if (m_batchBytes == std::numeric_limits<qsizetype>::max()) // no batches: read here at once
+        return OwnReader(rows, *m_layout, m_hint).read(from, m_out);
+    m_batch.append(rows.sliced(from));
+    if (m_batch.size() < m_batchBytes)
+        return true;
+    return startBatch();
+}
+
+bool OwnCsvReader::startBatch()
+{
+    m_running.push_back(
+        std::async(std::launch::async, readBatch, std::move(m_batch), *m_layout, m_hint));
+    m_batch = QByteArray();
+    // The batches done are joined at once, and the oldest waited for when enough are running.
+    while (!m_running.empty() &&
+           (m_running.size() >= batchesAtOnce() ||
+            m_running.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+        if (!joinOldest())
+            return false;
+    }
+    return true;
+}
+
+bool OwnCsvReader::joinOldest()
+{
+    const std::optional<Participants> list = m_running.front().get();
+    m_running.pop_front();
+    if (!list)
+        return false;
+    m_out.appendAll(*list);
+    return true;
 }
 
 std::optional<Participants> readOwnCsv(QByteArrayView bytes)

@@ -6,6 +6,8 @@
 
 #include <QByteArrayView>
 #include <climits>
+#include <deque>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -24,11 +26,19 @@ std::optional<Participants> readOwnCsv(QByteArrayView bytes);
 struct Layout;
 
 // The same a piece of the file at a time, so that a long file need not be held whole: only
-// what a piece leaves of its last row is kept until the next one.
+// what a piece leaves of its last row, and the rows of the batches being read, are kept until
+// the next one. The rows are read in batches of about `batchBytes` on threads of their own, a
+// few at a time, while the file is read on; the last batch is read by the caller.
 class OwnCsvReader {
 public:
-    // `sizeHint`: the file's size, for the room the list takes.
-    explicit OwnCsvReader(qsizetype sizeHint);
+    static constexpr qsizetype kBatchBytes = 1 << 20;
+    // Shorter files are read by the caller alone: threads would cost them more memory (and
+    // take longer to start) than they save.
+    static constexpr qsizetype kBatchedFileBytes = 16 << 20;
+    // `sizeHint`: the file's size, for the room the list takes. `batchBytes`: 0 for kBatchBytes
+    // when the file is at least kBatchedFileBytes long, else no batches: each piece's rows are
+    // read as it comes.
+    explicit OwnCsvReader(qsizetype sizeHint, qsizetype batchBytes = 0);
     ~OwnCsvReader();
     // The next piece of the file (without the byte-order mark); false, and ever after, once the
     // file turns out to be none that this reader takes.
@@ -37,11 +47,17 @@ public:
     std::optional<Participants> finish();
 
 private:
-    bool read(QByteArrayView rows);
+    using Batch = std::future<std::optional<Participants>>;
+    bool gather(QByteArrayView rows);
+    bool startBatch();
+    bool joinOldest();
 
     qsizetype m_hint;
+    qsizetype m_batchBytes;
     Participants m_out;
     QByteArray m_rest;
+    QByteArray m_batch; // whole rows for the next batch
+    std::deque<Batch> m_running;
     std::unique_ptr<Layout> m_layout;
     bool m_failed = false;
 };

@@ -2,8 +2,16 @@
 #include "common/file.h"
 #include "list/file/list_file.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace lotdraw::list {
 
@@ -65,18 +73,24 @@ public:
 
     void add(const Participants &list, qsizetype i)
     {
+        add(list.place(i), list.storedName(i), list.storedTeam(i), list.seed(i));
+    }
+    // A name of at most kFioWidth bytes and a team of at most kTeamWidth, without padding.
+    void add(std::optional<int> place, QByteArrayView name, QByteArrayView team,
+             std::optional<int> seed)
+    {
         char *at = m_at;
-        if (const auto place = list.place(i))
+        if (place)
             at = std::to_chars(at, at + 12, *place).ptr;
         *at++ = ';';
-        at = cell(list.storedName(i), at);
+        at = cell(name, at);
         if (m_teams) {
             *at++ = ';';
-            at = cell(list.storedTeam(i), at);
+            at = cell(team, at);
         }
         if (m_seeds) {
             *at++ = ';';
-            if (const auto seed = list.seed(i))
+            if (seed)
                 at = std::to_chars(at, at + 3, *seed).ptr;
         }
         *at++ = '\r';
@@ -164,6 +178,133 @@ void ListFile::writeCsv(const QString &path, const Participants &participants, T
             return rows.take();
         },
         files::Texts());
+}
+
+namespace {
+
+// Cut and without their padding, as a list of participants holds them.
+QByteArrayView unpadded(QByteArrayView bytes, qsizetype width)
+{
+    qsizetype size = std::min(bytes.size(), width);
+    // Eight blanks at a time, as most of a field is its padding.
+    constexpr quint64 blanks = 0x2020202020202020;
+    for (quint64 w; size >= 8; size -= 8) {
+        std::memcpy(&w, bytes.data() + size - 8, sizeof w);
+        if (w != blanks)
+            break;
+    }
+    while (size > 0 && (bytes[size - 1] == ' ' || bytes[size - 1] == '\0'))
+        --size;
+    return bytes.first(size);
+}
+
+// The rows of a long list, made on a thread of their own into a few buffers that the writing
+// hands back as it goes: the making of a piece need not wait for the writing of the one before.
+class PieceMaker {
+public:
+    PieceMaker(qsizetype count, const std::function<ListFile::StoredRow(qsizetype)> &row,
+               ListFile::Teams teams, ListFile::Seeds seeds)
+        : m_count(count), m_row(row), m_teams(teams), m_seeds(seeds), m_free(3)
+    {
+        m_thread = std::thread([this] { make(); });
+    }
+    ~PieceMaker()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    // The next piece, on the writing thread; empty after the last. Rethrows what stopped the
+    // making of the rows.
+    QByteArrayView next()
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_writing.isNull()) {
+            m_free.push_back(std::move(m_writing));
+            m_writing = QByteArray();
+            m_changed.notify_all();
+        }
+        m_changed.wait(lock, [&] { return !m_ready.empty() || m_done; });
+        if (m_error)
+            std::rethrow_exception(m_error);
+        if (m_ready.empty())
+            return {};
+        m_writing = std::move(m_ready.front());
+        m_ready.pop_front();
+        return m_writing;
+    }
+
+private:
+    void make()
+    {
+        try {
+            RowWriter rows(m_teams, m_seeds, kPiece);
+            // The titles go in the first piece, and alone for a list without participants.
+            for (qsizetype i = 0;;) {
+                for (; i < m_count && rows.hasRoomForARow(); ++i) {
+                    const ListFile::StoredRow r = m_row(i);
+                    const bool seeded = r.seed && *r.seed >= 1 && *r.seed <= kLargestSeed;
+                    rows.add(r.place, unpadded(r.name, kFioWidth), unpadded(r.team, kTeamWidth),
+                             seeded ? r.seed : std::nullopt);
+                }
+                if (!handOn(rows.take()))
+                    return;
+                if (i == m_count)
+                    break;
+            }
+        } catch (...) {
+            const std::lock_guard lock(m_mutex);
+            m_error = std::current_exception();
+        }
+        const std::lock_guard lock(m_mutex);
+        m_done = true;
+        m_changed.notify_all();
+    }
+    // False when the writing has stopped.
+    bool handOn(QByteArrayView piece)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_free.empty() || m_stop; });
+        if (m_stop)
+            return false;
+        QByteArray buffer = std::move(m_free.back());
+        m_free.pop_back();
+        lock.unlock();
+        buffer.resize(piece.size()); // its room kept from the pieces before
+        std::memcpy(buffer.data(), piece.data(), size_t(piece.size()));
+        lock.lock();
+        m_ready.push_back(std::move(buffer));
+        m_changed.notify_all();
+        return true;
+    }
+
+    const qsizetype m_count;
+    const std::function<ListFile::StoredRow(qsizetype)> &m_row;
+    const ListFile::Teams m_teams;
+    const ListFile::Seeds m_seeds;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<QByteArray> m_free;
+    std::deque<QByteArray> m_ready;
+    QByteArray m_writing; // the piece being written
+    bool m_done = false;
+    bool m_stop = false;
+    std::exception_ptr m_error;
+    std::thread m_thread;
+};
+
+} // namespace
+
+void ListFile::writeCsv(const QString &path, qsizetype count,
+                        const std::function<StoredRow(qsizetype)> &row, Teams teams, Seeds seeds)
+{
+    PieceMaker pieces(count, row, teams, seeds);
+    files::writeFile(
+        path, [&] { return pieces.next(); }, files::Texts());
 }
 
 } // namespace lotdraw::list

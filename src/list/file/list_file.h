@@ -6,6 +6,8 @@
 #include <QByteArrayView>
 #include <QString>
 #include <climits>
+#include <functional>
+#include <optional>
 
 namespace lotdraw::dbf {
 class TableSnapshot;
@@ -52,6 +54,21 @@ public:
     // one step (files::writeFile); throws lotdraw::Error saying why it cannot be written.
     static void writeCsv(const QString &path, const Participants &participants,
                          Teams teams = Teams::Without, Seeds seeds = Seeds::Without);
+    // A participant as a list table stores it: name and team in code page 866, storable, as
+    // long as a list holds them at most, with or without the blanks or NULs that pad them.
+    struct StoredRow {
+        QByteArrayView name;
+        std::optional<int> place;
+        QByteArrayView team;
+        std::optional<int> seed; // 1 to kLargestSeed; anything else is none
+    };
+    // The same of `count` participants that `row(i)` gives, asked for in order on a thread of
+    // its own while the rows before are written (the caller's thread waits in this call all
+    // the while): written as they are read, without the list held apart. A row's bytes need
+    // last only until the next; what `row` throws is thrown here.
+    static void writeCsv(const QString &path, qsizetype count,
+                         const std::function<StoredRow(qsizetype)> &row, Teams teams,
+                         Seeds seeds = Seeds::Without);
 };
 
 } // namespace lotdraw::list

@@ -35,6 +35,37 @@ void Participants::appendTeam(QByteArrayView storedTeam)
     m_teamEnds.push_back(end + quint32(size));
 }
 
+void Participants::appendAll(const Participants &more)
+{
+    const size_t before = size_t(size());
+    const quint32 nameBase = quint32(namesSize());
+    const qsizetype names = more.namesSize();
+    const qsizetype room = nameBase + names + kFioWidth;
+    if (m_names.size() < room) {
+        // Grown by half at least, as the names of many pieces come one after another; the room
+        // reserved is left untouched.
+        if (m_names.capacity() < room)
+            m_names.reserve(std::max(room, m_names.capacity() * 3 / 2));
+        m_names.resize(room);
+    }
+    std::memcpy(m_names.data() + nameBase, more.m_names.constData(), size_t(names));
+    m_ends.reserve(before + more.m_ends.size());
+    for (const quint32 end : more.m_ends)
+        m_ends.push_back(nameBase + end);
+    m_places.insert(m_places.end(), more.m_places.begin(), more.m_places.end());
+    if (more.hasTeams()) {
+        const quint32 teamBase = m_teamEnds.empty() ? 0 : m_teamEnds.back();
+        m_teamEnds.resize(before, teamBase);
+        for (const quint32 end : more.m_teamEnds)
+            m_teamEnds.push_back(teamBase + end);
+        m_teams.append(more.m_teams);
+    }
+    if (more.hasSeeds()) {
+        m_seeds.resize(before, 0);
+        m_seeds.insert(m_seeds.end(), more.m_seeds.begin(), more.m_seeds.end());
+    }
+}
+
 QString Participants::team(qsizetype i) const
 {
     const QByteArrayView stored = storedTeam(i);

@@ -63,6 +63,8 @@ public:
     // a table can store, blanks at its end dropped. Called at most once a participant, after its
     // append; a list whose participants have no team keeps nothing for teams.
     void appendTeam(QByteArrayView storedTeam);
+    // The participants of `more` after these, as if each had been appended in turn.
+    void appendAll(const Participants &more);
     // The seed of the participant appended last, 1 to kLargestSeed (anything else is none).
     // Called at most once a participant, after its append; a list without seeds keeps nothing
     // for them.
