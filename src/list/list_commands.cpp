@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <deque>
 
 namespace lotdraw::list {
 
@@ -55,8 +56,7 @@ void writeListCsv(const dbf::DbfTable &list, const QString &path)
     const int team = list.fieldIndex(kTeam);
     const int seed = list.fieldIndex(kSeed);
     const int newRow = list.state() == TableState::Insert ? list.currentRow() : -1;
-    QByteArray editedName;
-    QByteArray editedTeam;
+    std::deque<QByteArray> edited; // the rows' bytes last until the file is written
     ListFile::writeCsv(
         path, list.recordCount(),
         [&](qsizetype i) {
@@ -71,8 +71,9 @@ void writeListCsv(const dbf::DbfTable &list, const QString &path)
             const dbf::Cp866 &cp = dbf::Cp866::instance();
             const QString number = list.rowText(r, place);
             const QString seedText = seed >= 0 ? list.rowText(r, seed) : QString();
-            editedName = cp.encode(list.rowText(r, fio));
-            editedTeam = team >= 0 ? cp.encode(list.rowText(r, team)) : QByteArray();
+            const QByteArray &editedName = edited.emplace_back(cp.encode(list.rowText(r, fio)));
+            const QByteArray &editedTeam =
+                edited.emplace_back(team >= 0 ? cp.encode(list.rowText(r, team)) : QByteArray());
             return ListFile::StoredRow{
                 editedName, number.isEmpty() ? std::nullopt : std::optional<int>(number.toInt()),
                 editedTeam,
