@@ -61,13 +61,17 @@ void writeListCsv(const dbf::DbfTable &list, const QString &path)
         path, list.recordCount(),
         [&](qsizetype i) {
             const int r = int(newRow >= 0 && i >= newRow ? i + 1 : i);
-            const QByteArrayView name = list.storedText(r, fio);
-            const std::optional<int> seeded =
-                seed >= 0 ? dbf::DbfTable::storedNumber(list.storedText(r, seed)) : std::nullopt;
-            if (!name.isEmpty())
-                return ListFile::StoredRow{name,
-                                           dbf::DbfTable::storedNumber(list.storedText(r, place)),
-                                           list.storedText(r, team), seeded};
+            // One look at the record for all its fields.
+            const QByteArrayView record = list.storedRecord(r);
+            const QByteArrayView name = list.storedField(record, fio);
+            if (!name.isEmpty()) {
+                const std::optional<int> seeded =
+                    seed >= 0 ? dbf::DbfTable::storedNumber(list.storedField(record, seed))
+                              : std::nullopt;
+                return ListFile::StoredRow{
+                    name, dbf::DbfTable::storedNumber(list.storedField(record, place)),
+                    list.storedField(record, team), seeded};
+            }
             const dbf::Cp866 &cp = dbf::Cp866::instance();
             const QString number = list.rowText(r, place);
             const QString seedText = seed >= 0 ? list.rowText(r, seed) : QString();
