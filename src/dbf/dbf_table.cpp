@@ -1412,6 +1412,24 @@ QByteArrayView DbfTable::storedText(int row, int field) const
     return QByteArrayView(recordData(rec) + d.offset, d.width);
 }
 
+QByteArrayView DbfTable::storedRecord(int row) const
+{
+    if (!active() || row < 0 || row >= rowCount() || isInsertRow(row))
+        return {};
+    const int rec = (m_state == TableState::Insert && row > m_insertRow) ? row : row + 1;
+    if (m_state == TableState::Edit && rec == m_recNo)
+        return {};
+    return QByteArrayView(recordData(rec), m_header.recordLength);
+}
+
+QByteArrayView DbfTable::storedField(QByteArrayView record, int field) const
+{
+    if (record.isEmpty() || field < 0 || size_t(field) >= m_bound.size())
+        return {};
+    const FieldDescriptor &d = m_header.fields[size_t(m_fileField[size_t(field)])];
+    return record.sliced(d.offset, d.width);
+}
+
 std::optional<int> DbfTable::storedNumber(QByteArrayView bytes)
 {
     return parseNumber(bytes.data(), int(bytes.size()));

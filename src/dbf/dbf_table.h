@@ -279,6 +279,10 @@ public:
     // yet (rowText has them). Throws as rowText does when the record cannot be read. The bytes
     // stay valid until the table is changed or closed.
     QByteArrayView storedText(int row, int field) const;
+    // The same for every field of a row at once: the record's bytes (empty where storedText is
+    // empty), and a bound field's bytes within them (empty for a field the file does without).
+    QByteArrayView storedRecord(int row) const;
+    QByteArrayView storedField(QByteArrayView record, int field) const;
     // The number that the stored bytes of a numeric field hold, as rowText reads it: nothing for
     // blanks, 0 for what is no whole number of the field's range.
     static std::optional<int> storedNumber(QByteArrayView bytes);

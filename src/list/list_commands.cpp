@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <deque>
 
 namespace lotdraw::list {
 
@@ -55,24 +56,28 @@ void writeListCsv(const dbf::DbfTable &list, const QString &path)
     const int team = list.fieldIndex(kTeam);
     const int seed = list.fieldIndex(kSeed);
     const int newRow = list.state() == TableState::Insert ? list.currentRow() : -1;
-    QByteArray editedName;
-    QByteArray editedTeam;
+    std::deque<QByteArray> edited; // the rows' bytes last until the file is written
     ListFile::writeCsv(
         path, list.recordCount(),
         [&](qsizetype i) {
             const int r = int(newRow >= 0 && i >= newRow ? i + 1 : i);
-            const QByteArrayView name = list.storedText(r, fio);
-            const std::optional<int> seeded =
-                seed >= 0 ? dbf::DbfTable::storedNumber(list.storedText(r, seed)) : std::nullopt;
-            if (!name.isEmpty())
-                return ListFile::StoredRow{name,
-                                           dbf::DbfTable::storedNumber(list.storedText(r, place)),
-                                           list.storedText(r, team), seeded};
+            // One look at the record for all its fields.
+            const QByteArrayView record = list.storedRecord(r);
+            const QByteArrayView name = list.storedField(record, fio);
+            if (!name.isEmpty()) {
+                const std::optional<int> seeded =
+                    seed >= 0 ? dbf::DbfTable::storedNumber(list.storedField(record, seed))
+                              : std::nullopt;
+                return ListFile::StoredRow{
+                    name, dbf::DbfTable::storedNumber(list.storedField(record, place)),
+                    list.storedField(record, team), seeded};
+            }
             const dbf::Cp866 &cp = dbf::Cp866::instance();
             const QString number = list.rowText(r, place);
             const QString seedText = seed >= 0 ? list.rowText(r, seed) : QString();
-            editedName = cp.encode(list.rowText(r, fio));
-            editedTeam = team >= 0 ? cp.encode(list.rowText(r, team)) : QByteArray();
+            const QByteArray &editedName = edited.emplace_back(cp.encode(list.rowText(r, fio)));
+            const QByteArray &editedTeam =
+                edited.emplace_back(team >= 0 ? cp.encode(list.rowText(r, team)) : QByteArray());
             return ListFile::StoredRow{
                 editedName, number.isEmpty() ? std::nullopt : std::optional<int>(number.toInt()),
                 editedTeam,

@@ -106,6 +106,18 @@ public:
         return written;
     }
 
+    // What is written since the last take, in `out`, whose room this writer goes on with: the
+    // bytes are not copied.
+    void swapOut(QByteArray &out)
+    {
+        const qsizetype written = m_at - m_buffer.constData();
+        const qsizetype room = std::max(m_buffer.size(), out.size());
+        std::swap(out, m_buffer);
+        out.resize(written); // its room kept
+        m_buffer.resize(room);
+        m_at = m_buffer.data();
+    }
+
 private:
     // A text that a reader would change is quoted: with a separator, a quote, a blank at its
     // start or a control character; trailing blanks are never stored.
@@ -198,15 +210,17 @@ QByteArrayView unpadded(QByteArrayView bytes, qsizetype width)
     return bytes.first(size);
 }
 
-// The rows of a long list, made on a thread of their own into a few buffers that the writing
-// hands back as it goes: the making of a piece need not wait for the writing of the one before.
+// The rows of a long list, in two stages on threads of their own: one asks for the rows a batch
+// at a time, the other turns the batches into pieces of CSV that the writing hands back as it
+// goes. Neither the asking nor the making of a piece waits for the writing of the one before.
 class PieceMaker {
 public:
     PieceMaker(qsizetype count, const std::function<ListFile::StoredRow(qsizetype)> &row,
                ListFile::Teams teams, ListFile::Seeds seeds)
-        : m_count(count), m_row(row), m_teams(teams), m_seeds(seeds), m_free(3)
+        : m_count(count), m_row(row), m_teams(teams), m_seeds(seeds), m_free(3), m_freeBatches(3)
     {
-        m_thread = std::thread([this] { make(); });
+        m_gatherer = std::thread([this] { gather(); });
+        m_maker = std::thread([this] { make(); });
     }
     ~PieceMaker()
     {
@@ -215,11 +229,12 @@ public:
             m_stop = true;
         }
         m_changed.notify_all();
-        m_thread.join();
+        m_maker.join();
+        m_gatherer.join();
     }
 
     // The next piece, on the writing thread; empty after the last. Rethrows what stopped the
-    // making of the rows.
+    // asking for the rows or the making of them.
     QByteArrayView next()
     {
         std::unique_lock lock(m_mutex);
@@ -239,23 +254,63 @@ public:
     }
 
 private:
+    struct Row {
+        std::optional<int> place;
+        QByteArrayView name;
+        QByteArrayView team;
+        std::optional<int> seed;
+    };
+    using Batch = std::vector<Row>;
+    // Rows asked for at a time: small enough to stay in the cache between the two threads.
+    static constexpr qsizetype kBatch = 32768;
+
+    void gather()
+    {
+        try {
+            for (qsizetype i = 0; i < m_count;) {
+                Batch batch;
+                {
+                    std::unique_lock lock(m_mutex);
+                    m_changed.wait(lock, [&] { return !m_freeBatches.empty() || m_stop; });
+                    if (m_stop)
+                        return;
+                    batch = std::move(m_freeBatches.back());
+                    m_freeBatches.pop_back();
+                }
+                batch.clear();
+                for (const qsizetype end = std::min(m_count, i + kBatch); i < end; ++i) {
+                    const ListFile::StoredRow r = m_row(i);
+                    const bool seeded = r.seed && *r.seed >= 1 && *r.seed <= kLargestSeed;
+                    batch.push_back({r.place, r.name, r.team, seeded ? r.seed : std::nullopt});
+                }
+                const std::lock_guard lock(m_mutex);
+                m_readyBatches.push_back(std::move(batch));
+                m_changed.notify_all();
+            }
+        } catch (...) {
+            const std::lock_guard lock(m_mutex);
+            m_gatherError = std::current_exception();
+        }
+        const std::lock_guard lock(m_mutex);
+        m_gathered = true;
+        m_changed.notify_all();
+    }
+
     void make()
     {
         try {
             RowWriter rows(m_teams, m_seeds, kPiece);
             // The titles go in the first piece, and alone for a list without participants.
-            for (qsizetype i = 0;;) {
-                for (; i < m_count && rows.hasRoomForARow(); ++i) {
-                    const ListFile::StoredRow r = m_row(i);
-                    const bool seeded = r.seed && *r.seed >= 1 && *r.seed <= kLargestSeed;
+            for (Batch batch; takeBatch(batch); giveBack(std::move(batch))) {
+                for (const Row &r : batch) {
+                    if (!rows.hasRoomForARow() && !handOn(rows))
+                        return;
                     rows.add(r.place, unpadded(r.name, kFioWidth), unpadded(r.team, kTeamWidth),
-                             seeded ? r.seed : std::nullopt);
+                             r.seed);
                 }
-                if (!handOn(rows.take()))
-                    return;
-                if (i == m_count)
-                    break;
             }
+            if (!handOn(rows))
+                return;
         } catch (...) {
             const std::lock_guard lock(m_mutex);
             m_error = std::current_exception();
@@ -264,8 +319,29 @@ private:
         m_done = true;
         m_changed.notify_all();
     }
-    // False when the writing has stopped.
-    bool handOn(QByteArrayView piece)
+    // False after the last batch; throws what stopped the asking.
+    bool takeBatch(Batch &batch)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_readyBatches.empty() || m_gathered || m_stop; });
+        if (m_readyBatches.empty() || m_stop) {
+            if (m_gatherError && !m_stop)
+                std::rethrow_exception(m_gatherError);
+            return false;
+        }
+        batch = std::move(m_readyBatches.front());
+        m_readyBatches.pop_front();
+        return true;
+    }
+    void giveBack(Batch &&batch)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_freeBatches.push_back(std::move(batch));
+        m_changed.notify_all();
+    }
+    // The rows written so far handed on, their buffer swapped for a free one rather than
+    // copied; false when the writing has stopped.
+    bool handOn(RowWriter &rows)
     {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [&] { return !m_free.empty() || m_stop; });
@@ -274,8 +350,7 @@ private:
         QByteArray buffer = std::move(m_free.back());
         m_free.pop_back();
         lock.unlock();
-        buffer.resize(piece.size()); // its room kept from the pieces before
-        std::memcpy(buffer.data(), piece.data(), size_t(piece.size()));
+        rows.swapOut(buffer);
         lock.lock();
         m_ready.push_back(std::move(buffer));
         m_changed.notify_all();
@@ -290,11 +365,16 @@ private:
     std::condition_variable m_changed;
     std::vector<QByteArray> m_free;
     std::deque<QByteArray> m_ready;
+    std::vector<Batch> m_freeBatches;
+    std::deque<Batch> m_readyBatches;
     QByteArray m_writing; // the piece being written
+    bool m_gathered = false;
     bool m_done = false;
     bool m_stop = false;
+    std::exception_ptr m_gatherError;
     std::exception_ptr m_error;
-    std::thread m_thread;
+    std::thread m_gatherer;
+    std::thread m_maker;
 };
 
 } // namespace

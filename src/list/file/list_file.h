@@ -63,9 +63,9 @@ public:
         std::optional<int> seed; // 1 to kLargestSeed; anything else is none
     };
     // The same of `count` participants that `row(i)` gives, asked for in order on a thread of
-    // its own while the rows before are written (the caller's thread waits in this call all
-    // the while): written as they are read, without the list held apart. A row's bytes need
-    // last only until the next; what `row` throws is thrown here.
+    // its own while the rows before are made into CSV and written (the caller's thread waits
+    // in this call all the while), without the list held apart. A row's bytes must last until
+    // this call returns; what `row` throws is thrown here.
     static void writeCsv(const QString &path, qsizetype count,
                          const std::function<StoredRow(qsizetype)> &row, Teams teams,
                          Seeds seeds = Seeds::Without);
