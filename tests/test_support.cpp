@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QStringEncoder>
 #include <QTest>
 #include <QTimer>
 #include <stdexcept>
@@ -125,6 +126,12 @@ void runModalBox()
     // what the program does right after the box, it does with no window active, as for the user.
     if (active)
         QTimer::singleShot(0, active, [active] { QApplication::setActiveWindow(active); });
+}
+
+QByteArray cp1251(const QString &text)
+{
+    QStringEncoder encoder("windows-1251");
+    return encoder.encode(text);
 }
 
 } // namespace testsupport

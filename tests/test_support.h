@@ -67,4 +67,7 @@ void typeText(const QString &text);
 // a box call this before they answer.
 void runModalBox();
 
+// The text in code page 1251, as a Windows spreadsheet writes a CSV file.
+QByteArray cp1251(const QString &text);
+
 } // namespace testsupport

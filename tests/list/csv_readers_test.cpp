@@ -14,6 +14,8 @@
 using namespace lotdraw;
 using namespace lotdraw::list;
 
+using testsupport::cp1251;
+
 namespace {
 
 const QByteArray kBom = "\xEF\xBB\xBF";
@@ -21,12 +23,6 @@ const QByteArray kBom = "\xEF\xBB\xBF";
 QByteArray utf8(const QString &text)
 {
     return text.toUtf8();
-}
-
-QByteArray cp1251(const QString &text)
-{
-    QStringEncoder enc("windows-1251");
-    return enc.encode(text);
 }
 
 // A participant as "name|number|team|seed", the empty parts at the end left out.

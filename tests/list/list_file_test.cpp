@@ -18,6 +18,8 @@ using testsupport::dataPath;
 using testsupport::readAll;
 using testsupport::writeAll;
 
+using testsupport::cp1251;
+
 namespace {
 
 using Rows = std::vector<std::pair<QString, QByteArray>>;
@@ -960,12 +962,6 @@ struct CsvCase {
     QByteArray bytes;
     QStringList expected; // "name|number"
 };
-
-QByteArray cp1251(const QString &text)
-{
-    QStringEncoder enc("windows-1251");
-    return enc.encode(text);
-}
 
 QStringList rowsOf(const Participants &ps)
 {
